@@ -3,6 +3,8 @@
 // input during the two kinds of wait, and the article window's keys.
 #include "archive/ui/Magazzino.h"
 #include "core/AppState.h"
+#include "core/Contesto.h"
+#include "core/Database.h"
 #include "core/Wait.h"
 #include "core/ui/FiltroInput.h"
 #include "core/ui/WidgetInteraction.h"
@@ -320,6 +322,136 @@ private Q_SLOTS:
         QCOMPARE(campo->text(), QStringLiteral("Ynuovo"));
         QCOMPARE(numero->value(), 7);
         QCOMPARE(lista->selectedRow(), 1);
+    }
+
+    // A message box a live control opens during a wait for live controls (a reception's stop
+    // question) takes its answer, clicked as the user would.
+    void domandaDuranteUnAttesa()
+    {
+        TestEnv env(false);
+        WidgetInteraction ui;
+        env.usaInterazione(ui);
+        QWidget f;
+        auto* ferma = new QPushButton(QStringLiteral("Leggi"), &f);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        int risposte = 0;
+        QObject::connect(ferma, &QPushButton::clicked, [&] {
+            if (Contesto::interazione().yesNo(QStringLiteral("Vuoi interrompere la ricezione dei dati?")))
+                ++risposte;
+        });
+        int tentativi = 0;
+        QTimer risponde;
+        risponde.setInterval(20);
+        QObject::connect(&risponde, &QTimer::timeout, [&tentativi] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!b)
+                return;
+            if (++tentativi > 50) // not taken: let the test go on and fail
+                b->done(QMessageBox::No);
+            else
+                QTest::mouseClick(b->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        risponde.start();
+        const ControlliVivi vivi{ferma};
+        QTimer::singleShot(20, ferma, [ferma] { QTest::mouseClick(ferma, Qt::LeftButton); });
+        AttendiFinche([&risposte, &tentativi] { return risposte > 0 || tentativi > 50; }, 3000 / app().wait.scale,
+                      InputUtente::SoloControlliVivi);
+        QCOMPARE(risposte, 1);
+        QVERIFY(tentativi <= 2);
+    }
+
+    // A modal window whose button starts an operation: a second click on it during the operation's
+    // held wait does not start it again.
+    void secondoClicNellaFinestraModale()
+    {
+        TestEnv env(false);
+        QDialog d;
+        auto* procedi = new QPushButton(QStringLiteral("Procedi"), &d);
+        int avviate = 0;
+        QObject::connect(procedi, &QPushButton::clicked, [&] {
+            if (++avviate == 1) // the second click comes once, while the first one's wait runs
+                QTimer::singleShot(30, procedi, [procedi] { QTest::mouseClick(procedi, Qt::LeftButton); });
+            Attesa(150 / app().wait.scale, InputUtente::Trattenuto);
+            d.accept();
+        });
+        QTimer::singleShot(50, procedi, [procedi] { QTest::mouseClick(procedi, Qt::LeftButton); });
+        d.exec();
+        QTest::qWait(100);
+        QCOMPARE(avviate, 1);
+    }
+
+    // Alt+letter pressed during a wait of either kind does nothing, then or once the wait has ended
+    // (the shortcut's animated click would land after it); outside a wait it clicks.
+    void altLetteraDuranteUnAttesa()
+    {
+        TestEnv env(false);
+        QWidget f;
+        auto* prova = new QPushButton(QStringLiteral("&Prova"), &f);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        int clic = 0;
+        QObject::connect(prova, &QPushButton::clicked, [&clic] { ++clic; });
+        for (InputUtente tipo : {InputUtente::Trattenuto, InputUtente::SoloControlliVivi}) {
+            QTimer::singleShot(10, &f, [&f] { QTest::keyClick(&f, Qt::Key_P, Qt::AltModifier); });
+            Attesa(40 / app().wait.scale, tipo);
+            QTest::qWait(300);
+            QCOMPARE(clic, 0);
+        }
+        QTest::keyClick(&f, Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(clic, 1);
+    }
+
+    // A screen reader's press on a ticked check box just before a held wait: its animated click
+    // lands during the wait and changes nothing.
+    void pressioneAccessibilePrimaDiUnAttesa()
+    {
+        TestEnv env(false);
+        QWidget f;
+        auto* casella = new QCheckBox(QStringLiteral("Invio PLU Modificati"), &f);
+        casella->setChecked(true);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        int cambi = 0;
+        QObject::connect(casella, &QCheckBox::toggled, [&cambi] { ++cambi; });
+        azione(casella, QAccessibleActionInterface::pressAction());
+        Attesa(300 / app().wait.scale, InputUtente::Trattenuto);
+        QTest::qWait(100);
+        QVERIFY(casella->isChecked());
+        QVERIFY(!casella->isDown());
+        QCOMPARE(cambi, 0);
+    }
+
+    // Enter in "Testo" searches; Tab leaves the article list for the next control.
+    void tastiDellaFinestraArticoli()
+    {
+        TestEnv env;
+        for (const char* d : {"PANE COMUNE", "LATTE INTERO", "PANE INTEGRALE"})
+            QVERIFY(Db::exec(QStringLiteral("INSERT INTO Magazzino (CodMateriale, Descrizione) VALUES "
+                                            "((SELECT COUNT(*) + 1 FROM Magazzino), ?)"),
+                             {QString::fromLatin1(d)}));
+        Magazzino& w = apriMagazzinoAttivato();
+        QTRY_COMPARE(w.ListMagazzino->count(), 3);
+        w.Genere->setCurrentIndex(-1); // any department and supplier
+        w.Fornitore->setCurrentIndex(-1);
+        w.Descrizione->setFocus();
+        digita(&w, QStringLiteral("PANE"));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(w.ListMagazzino->count() != 3);
+        const int trovati = w.ListMagazzino->count();
+        QTest::mouseClick(w.Command7, Qt::LeftButton); // "Tutti"
+        QTRY_COMPARE(w.ListMagazzino->count(), 3);
+        w.Descrizione->setText(QStringLiteral("PANE"));
+        QTest::mouseClick(w.CmdCerca, Qt::LeftButton);
+        QTRY_COMPARE(w.ListMagazzino->count(), trovati);
+
+        QTest::mouseClick(w.Command7, Qt::LeftButton);
+        QTRY_COMPARE(w.ListMagazzino->count(), 3);
+        w.ListMagazzino->setFocus();
+        w.ListMagazzino->selectRow(0);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != w.ListMagazzino);
+        QCOMPARE(w.ListMagazzino->selectedRow(), 0);
     }
 
 private:
