@@ -22,6 +22,7 @@
 #include "reglink/Timings.h"
 #include "support/FakeRegister.h"
 #include "support/FinestraMagazzino.h"
+#include "support/InterazioneInoltrata.h"
 #include "support/LineaProva.h"
 #include "support/TestEnv.h"
 
@@ -133,15 +134,10 @@ public:
 
 // The scripted boxes and notices, but the program's own file and folder dialogs: the exerciser types
 // into them and always leaves them without a choice.
-class InterazioneEsploratore final : public Interaction
+class InterazioneEsploratore final : public InterazioneInoltrata
 {
 public:
-    explicit InterazioneEsploratore(ScriptedInteraction& s) : m_s(s) {}
-    Button ask(const QString& t, Buttons b, Icon i, Button d, const QString& ti) override { return m_s.ask(t, b, i, d, ti); }
-    std::optional<QString> askText(const QString& p, const QString& t, const QString& i) override
-    {
-        return m_s.askText(p, t, i);
-    }
+    using InterazioneInoltrata::InterazioneInoltrata;
     QString chooseOpenFile(const QString& t, const QString& d, const QStringList& f) override
     {
         return m_w.chooseOpenFile(t, d, f);
@@ -151,14 +147,8 @@ public:
         return m_w.chooseSaveFile(t, d, f);
     }
     QString chooseFolder(const QString& t, const QString& d) override { return m_w.chooseFolder(t, d); }
-    std::optional<QColor> chooseColor(const QColor& c) override { return m_s.chooseColor(c); }
-    bool askTechnician() override { return m_s.askTechnician(); }
-    void notice(const QString& t) override { m_s.notice(t); }
-    void noticeWithoutWaiting(const QString& t) override { m_s.noticeWithoutWaiting(t); }
-    void showTextFile(const QString& p) override { m_s.showTextFile(p); }
 
 private:
-    ScriptedInteraction& m_s;
     WidgetInteraction m_w;
 };
 
@@ -347,11 +337,26 @@ private:
     // during a load did harm, so they are picked more often.
     QAbstractButton* preferito(QWidget* f)
     {
-        static const QStringList nomi = {
-            "cmdImporta",  "Generi",     "Aggiungi", "Modifica", "cmdRiceviPLU",        "cmdGeneraFile",
-            "cmdInviaPLU", "CmdUscita",  "tbImpo",   "tbMaga",   "cmdStampaFrontalino", "Uscita",
-            "cmdChiudi",   "cmdAnnulla", "Command1", "cmdEsci",
-            "cmdSalva",    "cmdStampaMagazzino", "cmdProcedi", "cmdCartellaIN"};
+        static const QStringList nomi = {"cmdImporta",
+                                         "Generi",
+                                         "Aggiungi",
+                                         "Modifica",
+                                         "cmdRiceviPLU",
+                                         "cmdGeneraFile",
+                                         "cmdInviaPLU",
+                                         "CmdUscita",
+                                         "tbImpo",
+                                         "tbMaga",
+                                         "cmdStampaFrontalino",
+                                         "Uscita",
+                                         "cmdChiudi",
+                                         "cmdAnnulla",
+                                         "Command1",
+                                         "cmdEsci",
+                                         "cmdSalva",
+                                         "cmdStampaMagazzino",
+                                         "cmdProcedi",
+                                         "cmdCartellaIN"};
         QList<QAbstractButton*> c;
         for (QAbstractButton* b : controlli<QAbstractButton>(f))
             if (nomi.contains(b->objectName()))

@@ -88,8 +88,8 @@ public:
         m_t.start();
     }
     std::function<void(QWidget*)> altra; // any other modal window
-    QStringList scritti;                  // what each file dialog's name box held after the typing
-    int elenchi = 0;                      // completion lists seen
+    QStringList scritti;                 // what each file dialog's name box held after the typing
+    int elenchi = 0;                     // completion lists seen
     int dialoghi = 0;
 
 private:
@@ -119,8 +119,8 @@ private:
             if (guardia && !QApplication::activePopupWidget())
                 clicNellaFinestra(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
         } else if (auto* b = qobject_cast<QMessageBox*>(m)) {
-            QAbstractButton* p = b->button(b->text().contains(QStringLiteral("esportare")) ? QMessageBox::Yes
-                                                                                           : QMessageBox::Ok);
+            QAbstractButton* p =
+                b->button(b->text().contains(QStringLiteral("esportare")) ? QMessageBox::Yes : QMessageBox::Ok);
             if (!p)
                 p = b->button(QMessageBox::No);
             if (p)
@@ -455,10 +455,7 @@ private Q_SLOTS:
     }
 
 private:
-    static bool FiltroBloccata(QWidget* f)
-    {
-        return FiltroInput::inputEscluso(f);
-    }
+    static bool FiltroBloccata(QWidget* f) { return FiltroInput::inputEscluso(f); }
 };
 
 QTEST_MAIN(TestIngresso)
