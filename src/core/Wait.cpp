@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -36,15 +37,26 @@ QList<QPointer<QObject>>& vivi()
 class InAttesa
 {
 public:
-    explicit InAttesa(InputUtente tipo)
+    explicit InAttesa(InputUtente tipo) : m_tipo(tipo)
     {
         QWindow* modale =
             qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::modalWindow() : nullptr;
         trattenute().push_back({tipo, modale});
     }
-    ~InAttesa() { trattenute().pop_back(); }
+    ~InAttesa()
+    {
+        trattenute().pop_back();
+        // The input the window system held back waits in Qt's queue, where the glib dispatcher looks only
+        // when woken: woken now, the next loop serves it instead of waiting for the user's next move.
+        if (m_tipo == InputUtente::Trattenuto)
+            if (QAbstractEventDispatcher* d = QThread::currentThread()->eventDispatcher())
+                d->wakeUp();
+    }
     InAttesa(const InAttesa&) = delete;
     InAttesa& operator=(const InAttesa&) = delete;
+
+private:
+    InputUtente m_tipo;
 };
 
 QEventLoop::ProcessEventsFlags flagsPer(InputUtente input)
@@ -54,19 +66,18 @@ QEventLoop::ProcessEventsFlags flagsPer(InputUtente input)
     return input == InputUtente::SoloControlliVivi ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
 }
 
-// Runs events until `done` holds or `ms` pass. With a dispatcher the thread sleeps in it until
-// the next event (a datagram, serial data, a timer, the deadline); user input, when held back,
-// stays queued, so those waits tick every millisecond instead of spinning on it.
+// Runs events until `done` holds or `ms` pass. The thread sleeps in the dispatcher until the next
+// event (a datagram, serial data, a timer, the deadline); held input stays in the window system's
+// queue and does not wake it.
 bool attendi(const std::function<bool()>& done, int ms, InputUtente input)
 {
     QElapsedTimer t;
     t.start();
     const InAttesa attesa(input);
-    const QEventLoop::ProcessEventsFlags flags = flagsPer(input);
+    const QEventLoop::ProcessEventsFlags flags = flagsPer(input) | QEventLoop::WaitForMoreEvents;
     const bool dispatcher = QCoreApplication::instance() && QThread::currentThread()->eventDispatcher();
-    const bool senzaInput = flags.testFlag(QEventLoop::ExcludeUserInputEvents);
     std::unique_ptr<QTimer> scadenza;
-    if (dispatcher && !senzaInput) {
+    if (dispatcher) {
         scadenza = std::make_unique<QTimer>();
         scadenza->setSingleShot(true);
         scadenza->setTimerType(Qt::PreciseTimer);
@@ -79,11 +90,9 @@ bool attendi(const std::function<bool()>& done, int ms, InputUtente input)
             return false;
         if (scadenza) {
             scadenza->start(int(resto));
-            QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(flags);
         } else {
-            if (dispatcher)
-                QCoreApplication::processEvents(flags, 5);
-            QThread::msleep(1);
+            QThread::msleep(1); // no events to run: only another thread can make `done` hold
         }
     }
 }

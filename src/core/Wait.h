@@ -6,15 +6,19 @@
 // A wait runs while a window loads or while an operation of a window is under way, so what the user
 // does meanwhile must not start a second operation or close the window the first one works on. Each
 // wait says which input reaches the program's windows while it runs:
-// - InputUtente::Trattenuto: none. Clicks and keys stay queued in the window system until the wait
-//   ends; input that reaches a window another way meanwhile (a press through the accessibility
-//   interface, a posted event, a close from the window manager) is dropped.
+// - InputUtente::Trattenuto: none while it runs. The window system keeps clicks, keys and the window
+//   manager's close (Qt counts it as input) queued and hands them over, in order, once the wait ends: a
+//   window closed from the window manager during its load closes after the load; what the user clicks
+//   meanwhile is not lost. Input that reaches a window during the wait another way (a posted event, a
+//   screen reader's action, a close delivered by an event loop run inside the wait) is dropped.
 // - InputUtente::SoloControlliVivi: only the controls the running operation named live
 //   (ControlliVivi), for example the reception buttons, whose click offers to stop a reception.
-//   Input to any other control is dropped.
-// A modal window opened during a wait (a question of the operation, a message of a timer) gets its
-// input as usual; the windows under it stay blocked by it. The input filter of the program's windows
-// (core/ui/FiltroInput.h) applies this; without windows, waits only hold window-system input back.
+//   Input to any other control is dropped when it comes; so is the window manager's close: the
+//   window stays open.
+// In both kinds a modal window opened during the wait (a question of the operation, a message of a
+// timer), with the popups opened from it, gets its input as usual; the windows under it stay blocked
+// by it, as Qt decides. The input filter of the program's windows (core/ui/FiltroInput.h) applies
+// this; without windows, waits only hold window-system input back.
 #include <QPointer>
 #include <QWindow>
 #include <functional>

@@ -15,12 +15,14 @@
 #include "core/TextFile.h"
 #include "core/Wait.h"
 #include "core/ui/FiltroInput.h"
+#include "core/ui/WidgetInteraction.h"
 #include "core/ui/frmPswd.h"
 #include "core/ui/mdiPrincipale.h"
 #include "import/RigheCentrale.h"
 #include "reglink/Timings.h"
 #include "support/FakeRegister.h"
 #include "support/FinestraMagazzino.h"
+#include "support/InterazioneInoltrata.h"
 #include "support/LineaProva.h"
 #include "support/TestEnv.h"
 
@@ -28,10 +30,15 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTableInterface>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -125,6 +132,26 @@ public:
     int erroreGrave = 0;
 };
 
+// The scripted boxes and notices, but the program's own file and folder dialogs: the exerciser types
+// into them and always leaves them without a choice.
+class InterazioneEsploratore final : public InterazioneInoltrata
+{
+public:
+    using InterazioneInoltrata::InterazioneInoltrata;
+    QString chooseOpenFile(const QString& t, const QString& d, const QStringList& f) override
+    {
+        return m_w.chooseOpenFile(t, d, f);
+    }
+    QString chooseSaveFile(const QString& t, const QString& d, const QStringList& f) override
+    {
+        return m_w.chooseSaveFile(t, d, f);
+    }
+    QString chooseFolder(const QString& t, const QString& d) override { return m_w.chooseFolder(t, d); }
+
+private:
+    WidgetInteraction m_w;
+};
+
 class Esploratore
 {
 public:
@@ -137,8 +164,13 @@ public:
     }
     void avvia() { m_t.start(0); }
     bool scaduto() const { return m_fine.elapsed() > m_durata; }
-    // Past the time, with nothing left open above the main loop.
-    bool finito() const { return scaduto() && m_profondita == 0 && !QApplication::activeModalWidget(); }
+    // Past the time, with nothing left open above the main loop; or stuck.
+    bool finito() const
+    {
+        return !m_fermo.isEmpty() || (scaduto() && m_profondita == 0 && !QApplication::activeModalWidget());
+    }
+    // The window that stopped answering, when one did.
+    QString fermo() const { return m_fermo; }
     int azioni() const { return m_azioni; }
     QStringList viste() const
     {
@@ -178,7 +210,25 @@ private:
                 });
             }
         }
+        controllaCheRisponde();
         --m_profondita;
+    }
+
+    // Outside a wait the window on top (a popup, else a modal window) takes input: one that refuses it
+    // for many actions in a row has frozen the program as surely as a hang, the user can only kill it.
+    void controllaCheRisponde()
+    {
+        QWidget* cima = QApplication::activePopupWidget();
+        if (!cima)
+            cima = QApplication::activeModalWidget();
+        if (!cima || Attese::inCorso() || !FiltroInput::inputEscluso(cima)) {
+            m_rifiuti = 0;
+            return;
+        }
+        if (++m_rifiuti >= 20 && m_fermo.isEmpty()) {
+            m_fermo = dove(cima);
+            annota(QStringLiteral("no input taken by ") + m_fermo);
+        }
     }
 
     QList<QWidget*> finestre() const
@@ -251,6 +301,12 @@ private:
         QWidget* f = bersaglio();
         if (f)
             m_viste.insert(nome(f));
+        // In a file dialog, also while its completion list is up, the keys go on.
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            d && (f == d || f == QApplication::activePopupWidget()) && su(70)) {
+            nelDialogoDiFile(d);
+            return;
+        }
         if (!f) {
             annota(QStringLiteral("no window: Magazzino"));
             Contesto::programma().mostraMagazzino();
@@ -261,12 +317,14 @@ private:
             clic(f);
         else if (r < 62)
             scrivi(f);
-        else if (r < 70)
+        else if (r < 66)
             scegli(f);
+        else if (r < 70)
+            apriElenco(f);
         else if (r < 78)
             riga(f);
         else if (r < 83)
-            premiAccessibile();
+            azioneAccessibile();
         else if (r < 89)
             chiudi(f);
         else if (r < 95)
@@ -279,10 +337,26 @@ private:
     // during a load did harm, so they are picked more often.
     QAbstractButton* preferito(QWidget* f)
     {
-        static const QStringList nomi = {
-            "cmdImporta",  "Generi",     "Aggiungi", "Modifica", "cmdRiceviPLU",        "cmdGeneraFile",
-            "cmdInviaPLU", "CmdUscita",  "tbImpo",   "tbMaga",   "cmdStampaFrontalino", "Uscita",
-            "cmdChiudi",   "cmdAnnulla", "Command1", "cmdEsci"};
+        static const QStringList nomi = {"cmdImporta",
+                                         "Generi",
+                                         "Aggiungi",
+                                         "Modifica",
+                                         "cmdRiceviPLU",
+                                         "cmdGeneraFile",
+                                         "cmdInviaPLU",
+                                         "CmdUscita",
+                                         "tbImpo",
+                                         "tbMaga",
+                                         "cmdStampaFrontalino",
+                                         "Uscita",
+                                         "cmdChiudi",
+                                         "cmdAnnulla",
+                                         "Command1",
+                                         "cmdEsci",
+                                         "cmdSalva",
+                                         "cmdStampaMagazzino",
+                                         "cmdProcedi",
+                                         "cmdCartellaIN"};
         QList<QAbstractButton*> c;
         for (QAbstractButton* b : controlli<QAbstractButton>(f))
             if (nomi.contains(b->objectName()))
@@ -407,20 +481,82 @@ private:
             QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
     }
 
-    // A screen reader's press, on any window, also one a modal window blocks.
-    void premiAccessibile()
+    // A screen reader at work, on any window, also one a modal window blocks or one that loads: any
+    // action a control offers (press, toggle, ShowMenu, increase...), a text set or inserted, a
+    // value, a row selected.
+    void azioneAccessibile()
     {
         const QList<QWidget*> f = finestre();
         if (f.isEmpty())
             return;
-        QAbstractButton* b = uno<QAbstractButton>(f[caso(int(f.size()))]);
-        if (!b)
+        QWidget* w = uno<QWidget>(f[caso(int(f.size()))]);
+        QAccessibleInterface* i = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        if (!i)
             return;
-        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(b);
-        if (!i || !i->actionInterface())
+        QPointer<QWidget> guardia(w);
+        const int r = caso(100);
+        if (QAccessibleActionInterface* a = i->actionInterface(); a && r < 60) {
+            const QStringList azioni = a->actionNames();
+            if (azioni.isEmpty())
+                return;
+            const QString nomeAzione = azioni[caso(int(azioni.size()))];
+            annota(QStringLiteral("accessible %1 on %2").arg(nomeAzione, dove(w)));
+            a->doAction(nomeAzione);
+        } else if (QAccessibleEditableTextInterface* t = i->editableTextInterface(); t && r < 80) {
+            annota(QStringLiteral("accessible text into %1").arg(dove(w)));
+            if (su(50))
+                i->setText(QAccessible::Value, testo());
+            else
+                t->insertText(0, testo());
+        } else if (QAccessibleValueInterface* v = i->valueInterface(); v && r < 90) {
+            annota(QStringLiteral("accessible value on %1").arg(dove(w)));
+            v->setCurrentValue(v->minimumValue());
+        } else if (QAccessibleTableInterface* t = i->tableInterface(); t && t->rowCount() > 0) {
+            const int riga = caso(qMin(t->rowCount(), 40));
+            annota(QStringLiteral("accessible selection of row %1 in %2").arg(riga).arg(dove(w)));
+            t->selectRow(riga);
+        }
+    }
+
+    // A combo box's list opened, as a click on the box opens it: the next actions land in it.
+    void apriElenco(QWidget* f)
+    {
+        QPointer<QComboBox> c = uno<QComboBox>(f);
+        if (!c)
             return;
-        annota(QStringLiteral("accessible press ") + dove(b));
-        i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        annota(QStringLiteral("open list of ") + dove(c));
+        QTest::mouseClick(c, Qt::LeftButton);
+    }
+
+    // Typing into a file dialog as the keyboard does it, through the window (its completion list
+    // takes the keys while it is up): paths that complete, then Escape, "Annulla", or more keys.
+    // Nothing is ever chosen.
+    void nelDialogoDiFile(QFileDialog* d)
+    {
+        QPointer<QFileDialog> guardia(d);
+        auto* campo = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!campo)
+            return;
+        static const QStringList percorsi = {"/tm", "/us", "/e", "/tmp/", "/usr/l", "D", "P", "Da", "/"};
+        const int r = caso(100);
+        if (r < 60) {
+            const QString p = percorsi[caso(int(percorsi.size()))];
+            annota(QStringLiteral("type \"%1\" in the file dialog %2").arg(p, nome(d)));
+            campo->setFocus();
+            for (const QChar c : p) {
+                if (!guardia)
+                    return;
+                QTest::keyClick(d->windowHandle(), char(c.unicode()));
+                QTest::qWait(caso(40));
+            }
+        } else if (r < 80) {
+            annota(QStringLiteral("Escape in the file dialog ") + nome(d));
+            QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+        } else {
+            QAbstractButton* annulla = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+            annota(QStringLiteral("click \"Annulla\" of the file dialog ") + nome(d));
+            QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, annulla->mapTo(d, annulla->rect().center()));
+        }
     }
 
     // The window manager's close button: a spontaneous close request, then the close if accepted.
@@ -493,6 +629,8 @@ private:
     int m_profondita = 0;
     int m_azioni = 0;
     int m_file = 0;
+    int m_rifiuti = 0; // actions in a row after which the window on top took no input
+    QString m_fermo;
     QSet<QString> m_viste; // the windows acted on
 };
 
@@ -567,6 +705,8 @@ private Q_SLOTS:
 
         ProgrammaEsploratore programma;
         env.usaProgramma(programma);
+        InterazioneEsploratore interazione(env.interazione());
+        env.usaInterazione(interazione);
         env.interazione().technicianWindow = [] { return frmPswd::chiediTecnico(); };
         Esploratore e(g_seme, durata, in);
         articoli(e.rng(), 300);
@@ -594,12 +734,16 @@ private Q_SLOTS:
         if (!fermo)
             stampaUltime();
         QVERIFY2(fermo, "the windows did not let go after the time");
+        if (!e.fermo().isEmpty())
+            stampaUltime();
+        QVERIFY2(e.fermo().isEmpty(), qPrintable(QStringLiteral("the program stopped taking input: ") + e.fermo()));
         std::printf("esploratore: %d actions on %s\n", e.azioni(), qPrintable(e.viste().join(QStringLiteral(", "))));
 
         const QVariant integrita = valoreDb(QStringLiteral("PRAGMA integrity_check"));
         if (integrita.toString() != QLatin1String("ok"))
             stampaUltime();
         QCOMPARE(integrita.toString(), QStringLiteral("ok"));
+        env.usaInterazione(env.interazione());
         std::printf("esploratore: program ends asked %d, ends for a grave error %d\n", programma.fine,
                     programma.erroreGrave);
     }

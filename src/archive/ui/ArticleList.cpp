@@ -82,6 +82,8 @@ ListaReport::ListaReport(QWidget* parent) : QTableView(parent), m_model(new List
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are picked whole: Tab goes on to the next control, as Shift+Tab goes back.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
     setShowGrid(true);

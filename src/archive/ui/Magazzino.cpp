@@ -531,6 +531,8 @@ void Magazzino::collega()
             registroInAttesa();
     });
     connect(CmdCerca, &QPushButton::clicked, this, &Magazzino::CmdCerca_Click);
+    // Enter in the text to find searches, as "Cerca" does.
+    connect(Descrizione, &QLineEdit::returnPressed, CmdCerca, &QPushButton::click);
     connect(Command7, &QPushButton::clicked, this, &Magazzino::Command7_Click);
     connect(CmdUscita, &QPushButton::clicked, this, &Magazzino::CmdUscita_Click);
     connect(tbTAB, &QTabBar::currentChanged, this, &Magazzino::tbTAB_Click);

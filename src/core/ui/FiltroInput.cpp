@@ -1,18 +1,14 @@
 #include "core/ui/FiltroInput.h"
 
 #include "core/Wait.h"
+#include "core/ui/AccessoSorvegliato.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleActionInterface>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QEvent>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QToolButton>
+#include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <optional>
 
@@ -44,29 +40,38 @@ bool eInput(const QEvent* e)
     }
 }
 
-// The next window up: the parent widget's window of a top-level window (owned windows, popups).
-const QWidget* finestraSopra(const QWidget* finestra)
+// What a popup answers by closing when the input is not for it.
+bool apreOChiude(const QEvent* e)
 {
-    const QWidget* p = finestra->parentWidget();
-    return p ? p->window() : nullptr;
+    return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick ||
+           e->type() == QEvent::KeyPress || e->type() == QEvent::TouchBegin;
 }
 
-bool dentro(const QWidget* finestra, const QWidget* contenitore)
+// The windows Qt holds blocked by a modal window, as it tells them (WindowBlocked, WindowUnblocked).
+QList<QPointer<QWindow>>& bloccate()
 {
-    for (const QWidget* f = finestra; f; f = finestraSopra(f))
-        if (f == contenitore)
-            return true;
-    return false;
+    static QList<QPointer<QWindow>> b;
+    return b;
 }
 
-bool bloccataDaModale(const QWidget* finestra)
+bool bloccata(const QWidget* finestra)
 {
-    const QWidget* modale = QApplication::activeModalWidget();
-    if (!modale || dentro(finestra, modale))
-        return false;
-    if (modale->windowModality() == Qt::WindowModal)
-        return dentro(modale, finestra); // only the windows it belongs to
-    return true;
+    QWindow* w = finestra->windowHandle();
+    return w && bloccate().contains(w);
+}
+
+// The window a widget's input belongs to: its own, or for a popup the window it was opened from (the
+// window of its parent, or of the widget it passes the focus to, as a completion list does).
+const QWidget* finestraDi(const QWidget* w)
+{
+    const QWidget* f = w->window();
+    for (int i = 0; i < 16 && f->windowType() == Qt::Popup; ++i) {
+        const QWidget* da = f->parentWidget() ? f->parentWidget() : f->focusProxy();
+        if (!da)
+            break;
+        f = da->window();
+    }
+    return f;
 }
 
 // A modal window opened during the innermost wait, or a window it owns.
@@ -75,89 +80,10 @@ bool apertaDuranteAttesa(const QWidget* finestra)
     QWindow* modale = QGuiApplication::modalWindow();
     if (!modale || modale == Attese::modaleAllInizio())
         return false;
-    for (const QWidget* f = finestra; f; f = finestraSopra(f))
+    for (const QWidget* f = finestra; f; f = f->parentWidget() ? f->parentWidget()->window() : nullptr)
         if (f->windowHandle() == modale)
             return true;
     return false;
-}
-
-// The buttons as a screen reader sees them. Qt's own press of a tool button and toggle of a
-// check box click at once, with no event a filter could hold: here every press and toggle asks
-// first whether a click would land, and does nothing where it would not.
-class PulsanteAccessibile final : public QAccessibleWidget
-{
-public:
-    explicit PulsanteAccessibile(QAbstractButton* b) : QAccessibleWidget(b, ruolo(b)) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        QString s = QAccessibleWidget::text(t);
-        if (t != QAccessible::Name || !s.isEmpty())
-            return s;
-        s = pulsante()->text();
-        if (s.isEmpty())
-            if (const auto* tb = qobject_cast<const QToolButton*>(pulsante()); tb && tb->defaultAction())
-                s = tb->defaultAction()->text();
-        // "&Chiudi" is read "Chiudi"; "&&" is an ampersand.
-        s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-        s.remove(QLatin1Char('&'));
-        s.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-        return s;
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State st = QAccessibleWidget::state();
-        const QAbstractButton* b = pulsante();
-        st.checkable = b->isCheckable();
-        st.checked = b->isChecked();
-        st.pressed = b->isDown();
-        if (const auto* pb = qobject_cast<const QPushButton*>(b); pb && pb->isDefault())
-            st.defaultButton = true;
-        return st;
-    }
-
-    QStringList actionNames() const override
-    {
-        if (!widget()->isEnabled())
-            return {};
-        QStringList nomi{pressAction()};
-        if (pulsante()->isCheckable())
-            nomi << toggleAction();
-        return nomi + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString& azione) override
-    {
-        if (!widget()->isEnabled() || FiltroInput::inputEscluso(widget()))
-            return;
-        if (azione == pressAction())
-            pulsante()->animateClick();
-        else if (azione == toggleAction())
-            pulsante()->click();
-        else
-            QAccessibleWidget::doAction(azione);
-    }
-
-private:
-    QAbstractButton* pulsante() const { return static_cast<QAbstractButton*>(object()); }
-    static QAccessible::Role ruolo(const QAbstractButton* b)
-    {
-        if (qobject_cast<const QCheckBox*>(b))
-            return QAccessible::CheckBox;
-        if (qobject_cast<const QRadioButton*>(b))
-            return QAccessible::RadioButton;
-        if (const auto* tb = qobject_cast<const QToolButton*>(b); tb && tb->menu())
-            return QAccessible::ButtonMenu;
-        return QAccessible::Button;
-    }
-};
-
-QAccessibleInterface* interfacciaPulsante(const QString&, QObject* o)
-{
-    if (auto* b = qobject_cast<QAbstractButton*>(o))
-        return new PulsanteAccessibile(b);
-    return nullptr;
 }
 
 } // namespace
@@ -166,18 +92,13 @@ FiltroInput::FiltroInput()
 {
     if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance()))
         a->installEventFilter(this);
-    // Once for the process: the interfaces made stay cached with their buttons.
-    static const bool installata = [] {
-        QAccessible::installFactory(interfacciaPulsante);
-        return true;
-    }();
-    Q_UNUSED(installata);
+    AccessoSorvegliato::installa();
 }
 
 bool FiltroInput::inputEscluso(const QWidget* w)
 {
-    const QWidget* finestra = w->window();
-    if (bloccataDaModale(finestra))
+    const QWidget* finestra = finestraDi(w);
+    if (bloccata(finestra))
         return true;
     if (!Attese::inCorso() || apertaDuranteAttesa(finestra))
         return false;
@@ -207,18 +128,30 @@ void FiltroInput::premiSenzaEffetto(QAbstractButton* b, QEvent* e)
 
 bool FiltroInput::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+        if (auto* w = qobject_cast<QWindow*>(watched)) {
+            bloccate().removeAll(QPointer<QWindow>());
+            bloccate().removeAll(w);
+            if (event->type() == QEvent::WindowBlocked)
+                bloccate() << w;
+        }
+        return false;
+    }
     if (!watched->isWidgetType())
         return false;
     const bool input = eInput(event);
     auto* pulsante = event->type() == QEvent::Timer ? qobject_cast<QAbstractButton*>(watched) : nullptr;
     if (!input && !(pulsante && pulsante->isDown()))
         return false;
-    if (!inputEscluso(static_cast<QWidget*>(watched)))
+    auto* w = static_cast<QWidget*>(watched);
+    if (!inputEscluso(w))
         return false;
     if (pulsante) {
         premiSenzaEffetto(pulsante, event);
         return true;
     }
     event->ignore();
+    if (w->window()->windowType() == Qt::Popup && apreOChiude(event))
+        QTimer::singleShot(0, w->window(), &QWidget::close);
     return true;
 }
