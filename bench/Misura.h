@@ -13,14 +13,17 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 // The time of `f` in ms.
@@ -266,6 +269,20 @@ inline void scriviNudo(sqlite3_stmt* s, const char* passo)
 {
     passoSqlite(s, passo);
     sqlite3_reset(s);
+}
+
+// A whole file written as the program writes one: beside `dest`, to the disk, then put in its
+// place, its folder synced.
+inline void scriviSulDisco(const QString& dest, const QByteArray& byte, const char* passo)
+{
+    const QByteArray nome = QFile::encodeName(dest);
+    const QByteArray temp = nome + ".tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    riuscito(fd >= 0 && ::write(fd, byte.constData(), size_t(byte.size())) == byte.size() && ::fsync(fd) == 0 &&
+                 ::close(fd) == 0 && ::rename(temp.constData(), nome.constData()) == 0,
+             passo, dest);
+    const int d = ::open(QFile::encodeName(QFileInfo(dest).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    riuscito(d >= 0 && ::fsync(d) == 0 && ::close(d) == 0, passo, QFileInfo(dest).absolutePath());
 }
 
 // The database every run of a benchmark starts from: a consistent copy of the program's database

@@ -29,7 +29,6 @@
 #include <QSqlQuery>
 #include <array>
 #include <cstdio>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,20 +257,6 @@ void scriviB(Nudo& n, const std::vector<ValoriB>& righe, const std::vector<Valor
         sqlite3_finalize(s);
 }
 
-// The file's whole content written beside `dest`, to the disk, then put in its place, its folder
-// synced: as the program keeps its history copies.
-void copiaSulDisco(const QString& dest, const QByteArray& c)
-{
-    const QByteArray nome = QFile::encodeName(dest);
-    const QByteArray temp = nome + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    riuscito(fd >= 0 && ::write(fd, c.constData(), size_t(c.size())) == c.size() && ::fsync(fd) == 0 &&
-                 ::close(fd) == 0 && ::rename(temp.constData(), nome.constData()) == 0,
-             "bare history copy", dest);
-    const int d = ::open(QFile::encodeName(QFileInfo(dest).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    riuscito(d >= 0 && ::fsync(d) == 0 && ::close(d) == 0, "bare history folder (sync)");
-}
-
 // One file of the bare IN folder applied: read, fingerprinted, its rows and its record written in
 // one transaction, copied into the history and deleted; then its record says it left IN.
 double fileNudo(Nudo& n, const QString& percorso, const QString& storico, const std::function<void()>& righe)
@@ -303,7 +288,7 @@ double fileNudo(Nudo& n, const QString& percorso, const QString& storico, const 
         scriviNudo(registra, "bare record (INSERT)");
         sqlite3_finalize(registra);
         n.esegui("COMMIT");
-        copiaSulDisco(QDir(storico).filePath(QString::fromUtf8(nome)), c);
+        scriviSulDisco(QDir(storico).filePath(QString::fromUtf8(nome)), c, "bare history copy");
         riuscito(::unlink(QFile::encodeName(percorso).constData()) == 0, "bare delete", percorso);
         scriviNudo(uscito, "bare record (UPDATE)");
         sqlite3_finalize(uscito);

@@ -48,10 +48,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -330,15 +328,7 @@ void stagingNudo(Nudo& nudo, const QString& dest, const QDate& oggi)
     sqlite3_finalize(q);
     // Windows-1252, a letter it has not written "?"; on the disk before it takes its name.
     QStringEncoder cp1252("windows-1252");
-    const QByteArray byte = cp1252.encode(out);
-    const QByteArray nome = QFile::encodeName(dest);
-    const QByteArray temp = nome + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    riuscito(fd >= 0 && ::write(fd, byte.constData(), size_t(byte.size())) == byte.size() && ::fsync(fd) == 0 &&
-                 ::close(fd) == 0 && ::rename(temp.constData(), nome.constData()) == 0,
-             "bare file write", dest);
-    const int d = ::open(QFile::encodeName(QFileInfo(dest).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    riuscito(d >= 0 && ::fsync(d) == 0 && ::close(d) == 0, "bare file write (folder sync)");
+    scriviSulDisco(dest, cp1252.encode(out), "bare file write");
 }
 
 QByteArray contenuto(const QString& path)
