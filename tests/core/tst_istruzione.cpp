@@ -96,6 +96,13 @@ private Q_SLOTS:
         l.azzera();
         l.lega(0, 3);
         QCOMPARE(l.passo(), Passo::Fine);
+
+        // Bytes another program stored as text that are not UTF-8 read as the driver reads them.
+        QVERIFY(Db::exec(QStringLiteral("INSERT INTO Prova (id, t) VALUES (3, CAST(x'418041C328FF' AS TEXT))")));
+        Db::Istruzione storta;
+        QVERIFY(storta.prepara(QStringLiteral("SELECT t FROM Prova WHERE id = 3")));
+        QCOMPARE(storta.passo(), Passo::Riga);
+        QCOMPARE(storta.testo(0), valoreDb(QStringLiteral("SELECT t FROM Prova WHERE id = 3")).toString());
     }
 
     // A row the database refuses, a statement that does not compile, a value bound out of place:

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSqlDriver>
+#include <algorithm>
 #include <sqlite3.h>
 #include <unordered_set>
 #include <utility>
@@ -256,7 +257,13 @@ QString Istruzione::testo(int colonna) const
     case SQLITE_NULL:
         return {};
     case SQLITE_TEXT: {
-        // As the driver builds it: an empty text stays empty, not null.
+        // Plain ASCII, the usual text, straight from SQLite's own UTF-8, without its conversion to
+        // UTF-16; any other as the driver reads it, through that conversion. An empty text stays
+        // empty, not null, as the driver builds it.
+        const unsigned char* u = sqlite3_column_text(m_s, colonna);
+        const int n = sqlite3_column_bytes(m_s, colonna);
+        if (u && std::all_of(u, u + n, [](unsigned char c) { return c < 0x80; }))
+            return QString::fromLatin1(reinterpret_cast<const char*>(u), n);
         const auto* t = static_cast<const QChar*>(sqlite3_column_text16(m_s, colonna));
         return QString(t, sqlite3_column_bytes16(m_s, colonna) / qsizetype(sizeof(QChar)));
     }
