@@ -1,7 +1,8 @@
 #pragma once
 // A benchmark step that failed measures nothing: the run stops there with a non-zero exit, saying
 // which step and why, before any time or ratio of it is printed. The bare side's statements are
-// checked too: a bare reference that failed halfway would make any ratio look good.
+// checked too: a bare reference that failed halfway would make any ratio look good. So is what
+// each step produced: a fast wrong result is no result.
 #include "core/ErrorLog.h"
 
 #include <QSqlError>
@@ -19,6 +20,19 @@
         std::fprintf(stderr, "%s non riuscito: %s\n", passo, qPrintable(perche));
     std::fflush(stdout);
     std::exit(1);
+}
+
+// What a step produced is not what it should have: the run stops there with a non-zero exit.
+[[noreturn]] inline void risultatoErrato(const char* cosa, const QString& perche)
+{
+    std::fprintf(stderr, "WRONG RESULT: %s: %s\n", cosa, qPrintable(perche));
+    std::fflush(stdout);
+    std::exit(1);
+}
+inline void verificato(bool ok, const char* cosa, const QString& perche = {})
+{
+    if (!ok)
+        risultatoErrato(cosa, perche);
 }
 
 inline void riuscito(bool ok, const char* passo, const QString& perche = {})

@@ -1,8 +1,10 @@
 // The article list over a shop archive of 100,000 articles: the whole-archive load, the
 // description-prefix search and the barcode search, each against the bare SQLite work it needs
-// (a COUNT(*) and the first 1000 rows through the C API, read only). Prints the median times in ms
-// and the ratios with their goals: the whole-archive load at most 3 times the bare work, each
-// search under 50 ms. A goal missed ends the run with a non-zero exit.
+// (a COUNT(*) and the first 1000 rows through the C API, read only). The whole-archive load runs in
+// alternated pairs with its bare work, its median ratio at most 3; each search under 50 ms, its
+// ratio printed. Every load must list the rows SQLite gives for its query, in its order (deleted
+// articles left out), with their count. A goal missed or a wrong list ends the run with a non-zero
+// exit.
 #include "Misura.h"
 #include "Riuscito.h"
 #include "archive/ArticleSearch.h"
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int kArticoli = 100000;
 constexpr int kGiri = 25;
+constexpr int kCoppie = 25;
 
 const char* kProdotti[] = {"Biscotti",   "Cioccolato",   "Pasta",       "Riso",      "Caffè",        "Tè verde",
                            "Shampoo",    "Bagnoschiuma", "Dentifricio", "Detersivo", "Ammorbidente", "Carta igienica",
@@ -98,18 +101,15 @@ QStringList creaArchivio()
     return barcode;
 }
 
+// The median of kGiri runs of `f`, after one that is not counted (it pays for the pages the one
+// before left out of the cache).
 double mediana(const std::function<void()>& f)
 {
     std::vector<double> t;
-    f(); // warm-up: the first run pays for the pages the previous test left out of the cache
-    for (int i = 0; i < kGiri; ++i) {
-        QElapsedTimer e;
-        e.start();
-        f();
-        t.push_back(double(e.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    f();
+    for (int i = 0; i < kGiri; ++i)
+        t.push_back(cronometra(f));
+    return medianaDi(t);
 }
 
 // The bare work: the count and the first 1000 rows, every column read as text.
@@ -150,8 +150,71 @@ struct NudoLettura
 // A search: its ratio against the bare work printed, its time held to 50 ms.
 void ricerca(Obiettivi& obiettivi, const char* nome, double ms, double nudo, int righe)
 {
-    std::printf("%-44s %9.2f ms  bare (C API) %8.2f ms  ratio %5.2f  rows %d\n", nome, ms, nudo, ms / nudo, righe);
+    std::printf("%-40s %8.2f ms  bare %8.2f ms  ratio %5.2f  rows %d\n", nome, ms, nudo, ms / nudo, righe);
     obiettivi.massimo(QString::fromUtf8(nome) + QStringLiteral(": time"), ms, 50, "ms");
+}
+
+// An article as the check of a load reads it.
+struct Letta
+{
+    QString descrizione, barCode;
+    bool eliminato = false;
+};
+
+std::vector<Letta> tutteLeRighe(const QString& db)
+{
+    std::vector<Letta> out;
+    sqlite3* c = nullptr;
+    riuscitoSqlite(c, sqlite3_open_v2(QFile::encodeName(db).constData(), &c, SQLITE_OPEN_READONLY, nullptr),
+                   "check (open)");
+    sqlite3_stmt* s = nullptr;
+    riuscitoSqlite(c, sqlite3_prepare_v2(c, "SELECT Descrizione, BarCode, Eliminato FROM Magazzino", -1, &s, nullptr),
+                   "check (prepare)");
+    while (passoSqlite(s, "check (read)") == SQLITE_ROW)
+        out.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
+                       sqlite3_column_int(s, 2) != 0});
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+    return out;
+}
+
+// SQLite's NOCASE order: the UTF-8 bytes with ASCII letters folded.
+QByteArray chiaveNocase(const QString& t)
+{
+    QByteArray b = t.toUtf8();
+    for (char& c : b)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return b;
+}
+
+// A load lists the articles `prende` takes, deleted ones left out, in description order, at most
+// 1000, and counts all the query gives.
+void controlla(const char* nome, const std::vector<Letta>& tutte, const ArticleList::Caricamento& r,
+               const std::function<bool(const Letta&)>& prende)
+{
+    std::vector<QByteArray> attese;
+    qint64 voci = 0;
+    for (const Letta& a : tutte) {
+        if (!prende(a))
+            continue;
+        ++voci;
+        if (!a.eliminato)
+            attese.push_back(chiaveNocase(a.descrizione));
+    }
+    std::stable_sort(attese.begin(), attese.end());
+    if (attese.size() > size_t(ArticleList::kMaxRighe))
+        attese.resize(size_t(ArticleList::kMaxRighe));
+    std::vector<QByteArray> listate;
+    for (const RigaLista& riga : r.righe)
+        listate.push_back(chiaveNocase(riga.articolo ? riga.articolo->descrizione.toString() : QString()));
+    verificato(r.totVoci == voci && r.listate == int(attese.size()) && listate == attese, nome,
+               QStringLiteral("%1 listed of %2 expected, %3 records counted of %4")
+                   .arg(r.listate)
+                   .arg(attese.size())
+                   .arg(r.totVoci)
+                   .arg(voci));
 }
 
 } // namespace
@@ -167,15 +230,20 @@ int main(int argc, char** argv)
     e.start();
     const QStringList barcode = creaArchivio();
     std::printf("archive of %d articles built in %.0f ms\n", kArticoli, double(e.elapsed()));
+    const std::vector<Letta> tutte = tutteLeRighe(Paths::databasePath());
 
     NudoLettura nudo(Paths::databasePath());
     Obiettivi obiettivi;
     ListaModel model;
     model.setIntestazioni(ArticleList::intestazioni());
     int righe = 0;
-    auto carica = [&](const QString& sql, const QVariantList& valori) {
+    // Each load into the list's model, as the window shows it; the first one of each kind checked.
+    const auto carica = [&](const QString& sql, const QVariantList& valori, const char* controllo = nullptr,
+                            const std::function<bool(const Letta&)>& prende = {}) {
         ArticleList::Caricamento r = ArticleList::leggi(sql, valori);
         riuscito(r.aperto, "article list load", sql);
+        if (controllo)
+            controlla(controllo, tutte, r, prende);
         righe = r.listate;
         ArticleList::testoValore(r.valore);
         model.setRighe(std::move(r.righe));
@@ -183,12 +251,16 @@ int main(int argc, char** argv)
 
     // Whole archive.
     const QString tutto = ArticleSearch::tuttoArchivio();
-    const double tLoad = mediana([&] { carica(tutto, {}); });
-    const double tNudo = mediana([&] {
-        nudo.corri("SELECT COUNT(*) FROM Magazzino", "SELECT * FROM Magazzino ORDER BY Descrizione LIMIT 1000",
-                   nullptr);
-    });
-    obiettivi.rapporto(QStringLiteral("CaricaMagazzino whole archive, %1 rows").arg(righe), tLoad, tNudo, 3);
+    carica(tutto, {}, "whole archive (rows listed)", [](const Letta&) { return true; });
+    const Serie sTutto = alterna(
+        kCoppie, [&] { return cronometra([&] { carica(tutto, {}); }); },
+        [&] {
+            return cronometra([&] {
+                nudo.corri("SELECT COUNT(*) FROM Magazzino", "SELECT * FROM Magazzino ORDER BY Descrizione LIMIT 1000",
+                           nullptr);
+            });
+        });
+    obiettivi.rapporto(QStringLiteral("CaricaMagazzino whole archive, %1 rows").arg(righe), sTutto, 3);
     {
         const double c = mediana([&] { valoreDb(QStringLiteral("SELECT COUNT(*) FROM (Select * from Magazzino)")); });
         const double r = mediana([&] {
@@ -205,9 +277,14 @@ int main(int argc, char** argv)
         std::printf("  (Qt driver alone: count %.2f ms, first 1000 rows %.2f ms)\n", c, r);
     }
 
-    // Description prefix.
+    // Description prefixes, any letter in either case.
+    const auto prefisso = [](const QString& p) {
+        return [p](const Letta& a) { return a.descrizione.toLower().startsWith(p.toLower()); };
+    };
     const ArticleSearch::Query pref =
         *ArticleSearch::costruisci({ArticleSearch::optDescrizione, QStringLiteral("caffè lav"), {}, {}}).valore;
+    carica(pref.sql, pref.valori, "description prefix 'caffè lav' (rows listed)",
+           prefisso(QStringLiteral("caffè lav")));
     const double tPref = mediana([&] { carica(pref.sql, pref.valori); });
     const double tPrefNudo = mediana([&] {
         nudo.corri("SELECT COUNT(*) FROM Magazzino WHERE Descrizione LIKE ?1 ESCAPE '\\'",
@@ -218,6 +295,7 @@ int main(int argc, char** argv)
 
     const ArticleSearch::Query largo =
         *ArticleSearch::costruisci({ArticleSearch::optDescrizione, QStringLiteral("Pasta"), {}, {}}).valore;
+    carica(largo.sql, largo.valori, "description prefix 'Pasta' (rows listed)", prefisso(QStringLiteral("pasta")));
     const double tLargo = mediana([&] { carica(largo.sql, largo.valori); });
     const double tLargoNudo = mediana([&] {
         nudo.corri("SELECT COUNT(*) FROM Magazzino WHERE Descrizione LIKE ?1 ESCAPE '\\'",
@@ -227,13 +305,14 @@ int main(int argc, char** argv)
     ricerca(obiettivi, "description prefix 'Pasta'", tLargo, tLargoNudo, righe);
 
     // Barcode.
-    const QByteArray bc = barcode.at(kArticoli / 2).toLatin1();
-    const ArticleSearch::Query cod =
-        *ArticleSearch::costruisci({ArticleSearch::optBarCode, QString::fromLatin1(bc), {}, {}}).valore;
+    const QString bc = barcode.at(kArticoli / 2);
+    const ArticleSearch::Query cod = *ArticleSearch::costruisci({ArticleSearch::optBarCode, bc, {}, {}}).valore;
+    carica(cod.sql, cod.valori, "barcode (rows listed)", [&bc](const Letta& a) { return a.barCode == bc; });
+    const QByteArray bcNudo = bc.toLatin1();
     const double tBc = mediana([&] { carica(cod.sql, cod.valori); });
     const double tBcNudo = mediana([&] {
         nudo.corri("SELECT COUNT(*) FROM Magazzino WHERE BarCode = ?1",
-                   "SELECT * FROM Magazzino WHERE BarCode = ?1 ORDER BY Descrizione LIMIT 1000", bc.constData());
+                   "SELECT * FROM Magazzino WHERE BarCode = ?1 ORDER BY Descrizione LIMIT 1000", bcNudo.constData());
     });
     ricerca(obiettivi, "barcode", tBc, tBcNudo, righe);
 

@@ -1,17 +1,25 @@
 // 1,000 shelf labels on 3 x 8 sheets of A4 (42 pages), barcodes included, printed to the PDF
 // backend through the label painter; against a bare QPdfWriter drawing the same texts and the
-// same bars as filled rectangles, laid out beforehand. Prints both times and their ratio.
+// same bars as filled rectangles, laid out beforehand. Both run in alternated pairs; the median
+// ratio is printed with its spread (goal: at most 2, and the painter under 5000 ms). Each PDF must
+// have its 42 pages, and the painter's every label: its description as text, its barcode as a
+// symbol a scanner reads (poppler-utils and zbar-tools read them back). A goal missed or a wrong
+// PDF ends the run with a non-zero exit.
+#include "Misura.h"
 #include "Riuscito.h"
 #include "labels/DisegnoEtichette.h"
 #include "labels/ModuloEAN.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
@@ -20,6 +28,7 @@
 namespace {
 
 constexpr int kEtichette = 1000;
+constexpr int kCoppie = 9;
 
 // One label as plain drawing work: texts at their baselines and bar rectangles, in twips.
 struct Testo
@@ -156,6 +165,60 @@ double barePdf(const EasyPrint& e, std::vector<Lavoro> lavoro, const QString& fi
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// What `programma` writes on its standard output; the run stops when it fails.
+QByteArray uscita(const QString& programma, const QStringList& argomenti)
+{
+    QProcess p;
+    p.start(programma, argomenti);
+    riuscito(p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             "reading the PDF back (poppler-utils, zbar-tools)",
+             programma + QLatin1Char(' ') + argomenti.join(QLatin1Char(' ')) + QLatin1Char(' ') +
+                 QString::fromLocal8Bit(p.readAllStandardError().left(300)));
+    return p.readAllStandardOutput();
+}
+
+int pagine(const QString& pdf)
+{
+    for (const QByteArray& l : uscita(QStringLiteral("pdfinfo"), {pdf}).split('\n'))
+        if (l.startsWith("Pages:"))
+            return l.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// Every label of the sheet in the painter's PDF: its description as text, its barcode as a
+// symbol that reads back to its code, on the pages it should fill.
+void etichetteLette(const EasyPrint& e, const QString& pdf)
+{
+    verificato(pagine(pdf) == e.pages(), "label PDF (pages)", QString::number(pagine(pdf)));
+    // The texts of the sheet, one a line; a description is printed in capitals.
+    QSet<QString> testi;
+    for (const QString& l :
+         QString::fromUtf8(uscita(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})).split(QLatin1Char('\n')))
+        testi.insert(l.trimmed());
+    QTemporaryDir dir;
+    uscita(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"),
+                                        QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("p"))});
+    QStringList immagini;
+    for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name))
+        immagini << dir.filePath(f);
+    QSet<QString> letti;
+    for (const QByteArray& l :
+         uscita(QStringLiteral("zbarimg"), QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + immagini)
+             .split('\n'))
+        if (!l.trimmed().isEmpty())
+            letti.insert(QString::fromLatin1(l.trimmed()));
+    QSet<QString> attesi;
+    for (const ArticoloEtichetta& a : e.articoli) {
+        verificato(testi.contains(a.descrizione.toUpper()), "label PDF (a description)", a.descrizione);
+        attesi.insert(a.barCode);
+    }
+    verificato(letti == attesi, "label PDF (barcodes read back)",
+               QStringLiteral("%1 symbols read, %2 expected; %3 of them read")
+                   .arg(letti.size())
+                   .arg(attesi.size())
+                   .arg(QSet<QString>(letti).intersect(attesi).size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,20 +229,28 @@ int main(int argc, char** argv)
     const EasyPrint e = foglio();
     QTemporaryDir dir;
     const std::vector<Lavoro> lavoro = prepara(e);
-    // One warm-up of each, then the best of three.
-    labelPainter(e, dir.filePath(QStringLiteral("w1.pdf")));
-    barePdf(e, lavoro, dir.filePath(QStringLiteral("w2.pdf")));
-    double pittore = 1e18;
-    double nudo = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        pittore = std::min(pittore, labelPainter(e, dir.filePath(QStringLiteral("a%1.pdf").arg(i))));
-        nudo = std::min(nudo, barePdf(e, lavoro, dir.filePath(QStringLiteral("b%1.pdf").arg(i))));
-    }
-    std::printf("labels: %d labels, %d pages (3 x 8, A4), barcodes included\n", e.labelCopies(), e.pages());
-    std::printf("label painter to PDF:      %8.1f ms (%lld bytes)\n", pittore,
-                qlonglong(QFile(dir.filePath(QStringLiteral("a0.pdf"))).size()));
-    std::printf("bare QPdfWriter, same work: %8.1f ms (%lld bytes)\n", nudo,
-                qlonglong(QFile(dir.filePath(QStringLiteral("b0.pdf"))).size()));
-    std::printf("ratio: %.2f (goal: at most 2, and under 5000 ms)\n", pittore / nudo);
-    return 0;
+    const QString pittore = dir.filePath(QStringLiteral("pittore.pdf"));
+    const QString nudo = dir.filePath(QStringLiteral("nudo.pdf"));
+    labelPainter(e, pittore);
+    etichetteLette(e, pittore);
+    const Serie s = alterna(
+        kCoppie,
+        [&] {
+            const double ms = labelPainter(e, pittore);
+            verificato(pagine(pittore) == e.pages(), "label PDF (pages)");
+            return ms;
+        },
+        [&] {
+            const double ms = barePdf(e, lavoro, nudo);
+            verificato(pagine(nudo) == e.pages(), "bare PDF (pages)");
+            return ms;
+        });
+    std::printf("labels: %d labels, %d pages (3 x 8, A4), barcodes included; every description and symbol read "
+                "back from the painter's PDF\n",
+                e.labelCopies(), e.pages());
+    Obiettivi obiettivi;
+    obiettivi.rapporto(QStringLiteral("label painter to PDF"), s, 2,
+                       QStringLiteral("(%1 bytes, bare %2)").arg(QFile(pittore).size()).arg(QFile(nudo).size()));
+    obiettivi.massimo(QStringLiteral("label painter to PDF: time"), medianaDi(s.programma), 5000, "ms");
+    return obiettivi.esito();
 }

@@ -1,15 +1,18 @@
-// The register link's bulk work, each against the same work it cannot avoid, in one run:
-// - staging and writing FilePLU for 50,000 changed articles against the same through SQLite's C
-//   API: the same reads, the staging table filled, read back in barcode order and written as a
-//   file (goal: ratio <= 1.5);
-// - booking a received file of 20,000 sales against bare UPDATE + INSERT statements through the
-//   C API in one transaction (goal: ratio <= 1.5);
+// The register link's bulk work, each against the same work it cannot avoid:
+// - staging and writing FilePLU for the changed articles of an archive of 50,000, against the
+//   same through SQLite's C API: the same reads, the same description cleaning, department
+//   look-up, register code and promotion of the day, the staging table filled, read back in
+//   barcode order and written to the disk as the same file, byte for byte (goal: ratio <= 1.5);
+// - booking a received file of 20,000 sales, some under extra barcodes, against the same look-ups,
+//   UPDATE and history INSERT through the C API in one transaction (goal: ratio <= 1.5);
 // - sending 2,000 PLU commands over UDP loopback to the fake register against bare ENQ/ACK and
 //   frame/reply round trips on a plain socket (no database: the ratio is printed, no goal);
 // - the same 2,000 PLUs sent through the article window's "Invia PLU  >>>" button, with the
-//   protocol's real time-outs and pauses: commands per second over the exchange (goal: 300).
-// Each database side is timed three times and its median printed. A goal missed ends the run with
-// a non-zero exit.
+//   protocol's real time-outs and pauses: commands per second over the exchange (goal: 300), every
+//   PLU stored by the register as sent.
+// The database sides run in alternated pairs from the same starting database, and the median
+// ratio is printed with its spread; both sides must leave the same rows and the same file. A goal
+// missed or a wrong result ends the run with a non-zero exit.
 #include "Misura.h"
 #include "Riuscito.h"
 #include "archive/ui/Magazzino.h"
@@ -32,12 +35,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTest>
 #include <QUdpSocket>
 #include <algorithm>
@@ -51,18 +56,47 @@ namespace {
 constexpr int kArticoli = 50000;
 constexpr int kVendite = 20000;
 constexpr int kComandi = 2000;
-constexpr int kGiri = 3;
+constexpr int kCoppie = 7;
 
-double migliore(const std::function<void()>& f, int giri = kGiri)
+double migliore(const std::function<void()>& f, int giri)
 {
     double best = 1e300;
-    for (int i = 0; i < giri; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
+    for (int i = 0; i < giri; ++i)
+        best = std::min(best, cronometra(f));
     return best;
+}
+
+// The descriptions a shop's archive holds: the characters the register cannot take, a letter
+// outside Windows-1252, blanks around, more than 20 characters.
+QString descrizioneDi(int i)
+{
+    switch (i % 6) {
+    case 1:
+        return QStringLiteral("Caffè d'orzo 100% +latte 2° n.%1").arg(i);
+    case 2:
+        return QStringLiteral("Pâté/Foie \"gras\" #%1 *extra*").arg(i);
+    case 3:
+        return QStringLiteral("Uova x6 Győr $%1^2").arg(i);
+    case 4:
+        return QStringLiteral("   spazi %1   ").arg(i);
+    default:
+        return QStringLiteral("Articolo, n. %1 - 500g 10%").arg(i);
+    }
+}
+
+// The department as the archive stores it: a code (with blanks, or a decimal comma), a
+// department's description, a description no department has, or none.
+QVariant genereDi(int i)
+{
+    if (i % 3001 == 0)
+        return QVariant(QMetaType(QMetaType::QString));
+    if (i % 13 == 0)
+        return QStringLiteral("Sconosciuto");
+    if (i % 17 == 0)
+        return QStringLiteral(" %1 ").arg(1 + i % 40);
+    if (i % 4 == 0)
+        return QStringLiteral("Reparto%1").arg(1 + i % 40);
+    return QString::number(1 + i % 40);
 }
 
 QStringList creaArchivio()
@@ -73,35 +107,52 @@ QStringList creaArchivio()
     QSqlQuery q(Db::dbNegozio());
     q.prepare(
         QStringLiteral("INSERT INTO Magazzino (CodMateriale, Descrizione, Genere, \"Quantità\", Costo, UnitaMisura, "
-                       "BarCode, Modificato) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"));
+                       "BarCode, Modificato) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     QSqlQuery e(Db::dbNegozio());
     e.prepare(QStringLiteral("INSERT INTO BarCodeUlteriori (CodProd, BarCode) VALUES (?, ?)"));
     QSqlQuery o(Db::dbNegozio());
     o.prepare(QStringLiteral("INSERT INTO Offerte (Articolo, DataDAL, DataAL, PrzScnt) VALUES (?, ?, ?, ?)"));
-    const QString oggi = QDate::currentDate().toString(Qt::ISODate);
+    const QDate oggi = QDate::currentDate();
+    const auto offerta = [&](int i, int dal, int al, double prezzo) {
+        o.addBindValue(i);
+        o.addBindValue(oggi.addDays(dal).toString(Qt::ISODate));
+        o.addBindValue(oggi.addDays(al).toString(Qt::ISODate));
+        o.addBindValue(prezzo);
+        eseguito(o, "archive (promotion)");
+    };
     for (int i = 1; i <= kArticoli; ++i) {
-        const QString bc = QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0'));
+        // One in eleven an in-store code, sent as its characters 3 to 7.
+        const QString bc = i % 11 == 0 ? QStringLiteral("2%1").arg(i, 12, 10, QLatin1Char('0'))
+                                       : QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0'));
         barcode << bc;
         q.addBindValue(i);
-        q.addBindValue(QStringLiteral("Articolo, n. %1 - 500g 10%").arg(i));
-        q.addBindValue(i % 4 == 0 ? QStringLiteral("Reparto%1").arg(1 + i % 40) : QString::number(1 + i % 40));
-        q.addBindValue(double(rnd.bounded(1000)) / 4);
+        q.addBindValue(i % 5000 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(descrizioneDi(i)));
+        q.addBindValue(genereDi(i));
+        const double qta = double(rnd.bounded(1000)) / 4;
+        q.addBindValue(i % 23 == 0 ? QVariant(QMetaType(QMetaType::Double)) : QVariant(i % 19 == 0 ? -2.0 : qta));
         q.addBindValue(double(rnd.bounded(100000)) / 100);
         q.addBindValue(i % 3 ? QStringLiteral("Pz") : QString());
         q.addBindValue(bc);
+        q.addBindValue(i % 9 == 0 ? 0 : 1);
         eseguito(q, "archive (INSERT)");
         if (i % 10 == 0) {
-            e.addBindValue(i);
-            e.addBindValue(QStringLiteral("90%1").arg(i, 11, 10, QLatin1Char('0')));
-            eseguito(e, "archive (extra barcode)");
+            for (int k = 0; k < (i % 100 == 0 ? 2 : 1); ++k) {
+                e.addBindValue(i);
+                e.addBindValue(QStringLiteral("9%1%2").arg(k).arg(i, 11, 10, QLatin1Char('0')));
+                eseguito(e, "archive (extra barcode)");
+            }
         }
-        if (i % 20 == 0) {
-            o.addBindValue(i);
-            o.addBindValue(oggi);
-            o.addBindValue(oggi);
-            o.addBindValue(1.5);
-            eseguito(o, "archive (promotion)");
-        }
+        // Promotions: of today, expired, to come; only an article's first one counts.
+        if (i % 20 == 0)
+            offerta(i, 0, 0, 1.5);
+        if (i % 40 == 0)
+            offerta(i, -10, -5, 0.5);
+        if (i % 30 == 0)
+            offerta(i, -3, -1, 2.5);
+        if (i % 50 == 0)
+            offerta(i, 1, 9, 3.5);
+        if (i % 70 == 0)
+            offerta(i, -1, 1, 4.5);
     }
     riuscito(t.commit(), "t.commit");
     return barcode;
@@ -111,37 +162,92 @@ QStringList creaArchivio()
 struct ArticoloNudo
 {
     sqlite3_int64 cod = 0;
-    QByteArray descrizione, unita, genere, barCode;
+    QString descrizione;
+    QByteArray unita, genere, barCode;
+    bool descrizioneNulla = false, genereNullo = false;
     double quantita = 0, costo = 0;
 };
 
-QByteArray colonnaTesto(sqlite3_stmt* s, int c)
+QByteArray colonnaByte(sqlite3_stmt* s, int c)
 {
     return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
 }
+QString colonnaTesto(sqlite3_stmt* s, int c)
+{
+    return QString::fromUtf8(colonnaByte(s, c));
+}
+
+// The description as the register gets it: no control character (a line break is a blank), the
+// characters it cannot take removed or spelled out, commas as points, trimmed, 20 at most.
+QString pulita(const QString& d)
+{
+    QString o;
+    for (QChar c : d) {
+        switch (c.unicode()) {
+        case '/':
+        case '\'':
+        case '$':
+        case '%':
+        case '*':
+        case '#':
+        case '^':
+        case 0x00B0:
+            break;
+        case '+':
+            o += QLatin1String("MORE");
+            break;
+        case '-':
+            o += QLatin1String("LESS");
+            break;
+        case ',':
+            o += QLatin1Char('.');
+            break;
+        default:
+            o += c.unicode() < 0x20 || c.unicode() == 0x7F ? QChar(u' ') : c;
+        }
+    }
+    return o.trimmed().left(20).trimmed();
+}
+
+QByteArray tre(double v)
+{
+    QByteArray s = QByteArray::number(v, 'f', 3);
+    return s.startsWith("0.") ? s.mid(1) : s;
+}
 
 // The bare staging and file: the same three reads, the staging table emptied and filled in one
-// transaction, read back in barcode order and written as the file.
-void stagingNudo(Nudo& nudo, const QString& dest)
+// transaction, read back in barcode order and written to the disk as the file.
+void stagingNudo(Nudo& nudo, const QString& dest, const QDate& oggi)
 {
     std::vector<ArticoloNudo> articoli;
     articoli.reserve(kArticoli);
     sqlite3_stmt* q = nudo.prepara("SELECT CodMateriale, Descrizione, \"Quantità\", Costo, UnitaMisura, Genere, "
                                    "BarCode FROM Magazzino WHERE Modificato <> 0 ORDER BY BarCode ASC");
     while (passoSqlite(q, "bare read of the changed articles") == SQLITE_ROW)
-        articoli.push_back({sqlite3_column_int64(q, 0), colonnaTesto(q, 1), colonnaTesto(q, 4), colonnaTesto(q, 5),
-                            colonnaTesto(q, 6), sqlite3_column_double(q, 2), sqlite3_column_double(q, 3)});
+        articoli.push_back({sqlite3_column_int64(q, 0), colonnaTesto(q, 1), colonnaByte(q, 4), colonnaByte(q, 5),
+                            colonnaByte(q, 6), sqlite3_column_type(q, 1) == SQLITE_NULL,
+                            sqlite3_column_type(q, 5) == SQLITE_NULL, sqlite3_column_double(q, 2),
+                            sqlite3_column_double(q, 3)});
     sqlite3_finalize(q);
     QHash<sqlite3_int64, double> offerte;
     q = nudo.prepara("SELECT Articolo, DataDAL, DataAL, PrzScnt FROM Offerte ORDER BY rowid");
-    while (passoSqlite(q, "bare read of the promotions") == SQLITE_ROW)
-        offerte.insert(sqlite3_column_int64(q, 0), sqlite3_column_double(q, 3));
+    QSet<sqlite3_int64> viste;
+    while (passoSqlite(q, "bare read of the promotions") == SQLITE_ROW) {
+        const sqlite3_int64 art = sqlite3_column_int64(q, 0);
+        if (viste.contains(art))
+            continue;
+        viste.insert(art);
+        const QDate dal = QDate::fromString(colonnaTesto(q, 1).left(10), Qt::ISODate);
+        const QDate al = QDate::fromString(colonnaTesto(q, 2).left(10), Qt::ISODate);
+        if (dal.isValid() && al.isValid() && dal <= oggi && oggi <= al)
+            offerte.insert(art, sqlite3_column_double(q, 3));
+    }
     sqlite3_finalize(q);
     QHash<sqlite3_int64, QList<QByteArray>> ulteriori;
     q = nudo.prepara("SELECT CodProd, BarCode FROM BarCodeUlteriori WHERE BarCode IS NOT NULL "
                      "ORDER BY CodProd, BarCode ASC");
     while (passoSqlite(q, "bare read of the extra barcodes") == SQLITE_ROW)
-        ulteriori[sqlite3_column_int64(q, 0)] << colonnaTesto(q, 1);
+        ulteriori[sqlite3_column_int64(q, 0)] << colonnaByte(q, 1);
     sqlite3_finalize(q);
 
     nudo.esegui("BEGIN");
@@ -149,90 +255,175 @@ void stagingNudo(Nudo& nudo, const QString& dest)
     sqlite3_stmt* ins = nudo.prepara("INSERT INTO MagazzinoPerQuidar (Ordinale, Descrizione, BarCode, Quantita, "
                                      "Prezzo, RepartoAss, CodArtMagazzino, UM, Modificato) VALUES (?, ?, ?, ?, ?, ?, "
                                      "?, ?, 1)");
-    int numero = 51;
+    sqlite3_stmt* reparto = nudo.prepara("SELECT Cod FROM Reparti WHERE Descrizione = ? ORDER BY rowid LIMIT 1");
+    static const QRegularExpression numero(QStringLiteral("^\\d+(,\\d+)?$"));
+    QHash<QByteArray, QByteArray> reparti;
+    int ordinale = 51;
     for (const ArticoloNudo& a : articoli) {
         if (a.barCode.isEmpty())
             continue;
+        const QByteArray quantita = tre(a.quantita > 0 ? a.quantita : 900);
         const auto o = offerte.constFind(a.cod);
-        const QByteArray quantita = QByteArray::number(a.quantita, 'f', 3);
         const QByteArray prezzo = QByteArray::number(o != offerte.cend() ? *o : a.costo, 'f', 2);
+        QByteArray rep = "1";
+        if (!a.genereNullo) {
+            auto it = reparti.constFind(a.genere);
+            if (it == reparti.cend()) {
+                const QByteArray g = a.genere.trimmed();
+                if (numero.match(QString::fromUtf8(g)).hasMatch()) {
+                    rep = QByteArray(g).replace(',', '.');
+                } else {
+                    legaTesto(reparto, 1, a.genere);
+                    if (passoSqlite(reparto, "bare department look-up") == SQLITE_ROW)
+                        rep = QByteArray::number(sqlite3_column_int64(reparto, 0));
+                    sqlite3_reset(reparto);
+                }
+                it = reparti.insert(a.genere, rep);
+            }
+            rep = *it;
+        }
+        const QByteArray descrizione = a.descrizioneNulla ? QByteArray() : pulita(a.descrizione).toUtf8();
         const QByteArray codice = QByteArray::number(a.cod);
+        const QByteArray um = a.unita.isEmpty() ? QByteArray("Pz") : a.unita;
+        const bool inNegozio = a.barCode.startsWith('2') && a.barCode.size() != 5;
         auto riga = [&](const QByteArray& bc) {
-            sqlite3_bind_int(ins, 1, numero++);
-            legaTesto(ins, 2, a.descrizione);
+            sqlite3_bind_int(ins, 1, ordinale);
+            legaTestoONullo(ins, 2, descrizione);
             legaTesto(ins, 3, bc);
             legaTesto(ins, 4, quantita);
             legaTesto(ins, 5, prezzo);
-            legaTesto(ins, 6, a.genere);
+            legaTesto(ins, 6, rep);
             legaTesto(ins, 7, codice);
-            legaTesto(ins, 8, a.unita);
+            legaTesto(ins, 8, um);
             scriviNudo(ins, "bare staging table (INSERT)");
         };
-        riga(a.barCode);
-        for (const QByteArray& e : ulteriori.value(a.cod))
+        riga(inNegozio ? a.barCode.mid(2, 5) : a.barCode);
+        for (const QByteArray& e : ulteriori.value(a.cod)) {
+            ++ordinale;
             riga(e);
+        }
+        ++ordinale;
     }
     sqlite3_finalize(ins);
+    sqlite3_finalize(reparto);
     nudo.esegui("COMMIT");
 
-    q = nudo.prepara("SELECT Ordinale, Descrizione, BarCode, Quantita, Prezzo, RepartoAss, Modificato FROM "
-                     "MagazzinoPerQuidar ORDER BY BarCode ASC, rowid ASC");
-    QByteArray out;
-    out.reserve(int(articoli.size()) * 96);
+    q = nudo.prepara("SELECT Descrizione, BarCode, Quantita, Prezzo, RepartoAss FROM MagazzinoPerQuidar "
+                     "ORDER BY BarCode ASC, rowid ASC");
+    QString out;
+    out.reserve(int(articoli.size()) * 80);
     while (passoSqlite(q, "bare read of the staging table") == SQLITE_ROW) {
-        out += "A/";
-        out += colonnaTesto(q, 2);
-        out += '/';
+        out += QLatin1String("A/");
         out += colonnaTesto(q, 1);
-        out += '/';
-        out += colonnaTesto(q, 5);
-        out += "/0/";
+        out += QLatin1Char('/');
+        out += colonnaTesto(q, 0);
+        out += QLatin1Char('/');
         out += colonnaTesto(q, 4);
-        out += "/150.00/";
+        out += QLatin1String("/0/");
         out += colonnaTesto(q, 3);
-        out += "/00010000/\r\n";
+        out += QLatin1String("/150.00/");
+        out += colonnaTesto(q, 2);
+        out += QLatin1String("/00010000/\r\n");
     }
     sqlite3_finalize(q);
-    QFile f(dest);
-    riuscito(f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.flush(), "bare file write",
-             f.errorString());
+    // Windows-1252, a letter it has not written "?"; on the disk before it takes its name.
+    QStringEncoder cp1252("windows-1252");
+    scriviSulDisco(dest, cp1252.encode(out), "bare file write");
 }
 
-void stagingEFile(Obiettivi& obiettivi, Nudo& nudo)
+QByteArray contenuto(const QString& path)
 {
+    QFile f(path);
+    riuscito(f.open(QIODevice::ReadOnly), "reading a result file", path);
+    return f.readAll();
+}
+
+// The staging table as compared between the sides (the description only through the file).
+std::vector<QByteArray> staging(const QString& db)
+{
+    return righeDi(db, "SELECT Ordinale, BarCode, Quantita, Prezzo, RepartoAss, CodArtMagazzino, UM, Modificato "
+                       "FROM MagazzinoPerQuidar ORDER BY rowid");
+}
+
+void stagingEFile(Obiettivi& obiettivi, const Partenza& partenza, const QString& dbNudo, const Pragmi& pragmi)
+{
+    const QDate oggi = QDate::currentDate();
     const QString dest = Paths::inProgramFolder(QStringLiteral("bare.txt"));
+    // The reference: the bare side's file and table, what every later run of either side must give.
+    partenza.in(dbNudo);
+    {
+        Nudo n(dbNudo, pragmi);
+        stagingNudo(n, dest, oggi);
+    }
+    const QByteArray file = contenuto(dest);
+    const std::vector<QByteArray> tabella = staging(dbNudo);
+    verificato(file.count('\n') == qsizetype(tabella.size()) && tabella.size() > size_t(kArticoli / 2), "bare staging",
+               QStringLiteral("%1 lines, %2 rows").arg(file.count('\n')).arg(tabella.size()));
+    const auto stessoFile = [&](const QString& path, const char* cosa) {
+        const QByteArray f = contenuto(path);
+        if (f == file)
+            return;
+        const QList<QByteArray> a = f.split('\n'), b = file.split('\n');
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        risultatoErrato(cosa,
+                        QStringLiteral("%1 bytes against the bare side's %2; line %3:\n  program: %4\n  bare:    %5")
+                            .arg(f.size())
+                            .arg(file.size())
+                            .arg(i + 1)
+                            .arg(QString::fromLatin1(a.value(i).toPercentEncoding(" /.,\"")),
+                                 QString::fromLatin1(b.value(i).toPercentEncoding(" /.,\""))));
+    };
     double soloStaging = 0, soloFile = 0;
-    const double staging = mediana(kGiri, [&] {
-        return cronometra([&] {
-            QElapsedTimer t;
-            t.start();
+    const Serie s = alterna(
+        kCoppie,
+        [&] {
+            partenza.perIlProgramma(Paths::databasePath());
             PannelloProva pannello;
-            riuscito(PluStaging::PreparaTabxInvio(true, pannello) == PluStaging::EsitoPreparazione::Preparata,
-                     "PreparaTabxInvio");
-            soloStaging = double(t.nsecsElapsed()) / 1e6;
-            riuscito(PluStaging::ScriviFilePLU(QStringLiteral("B"), pannello) == PluStaging::EsitoFile::Scritto,
-                     "ScriviFilePLU");
-            soloFile = double(t.nsecsElapsed()) / 1e6 - soloStaging;
+            const double ms = cronometra([&] {
+                soloStaging = cronometra([&] {
+                    riuscito(PluStaging::PreparaTabxInvio(true, pannello, oggi) ==
+                                 PluStaging::EsitoPreparazione::Preparata,
+                             "PreparaTabxInvio");
+                });
+                soloFile = cronometra([&] {
+                    riuscito(PluStaging::ScriviFilePLU(QStringLiteral("B"), pannello) == PluStaging::EsitoFile::Scritto,
+                             "ScriviFilePLU");
+                });
+            });
+            stessoFile(PluStaging::percorsoFilePLU(QStringLiteral("B")), "FilePLUB.txt");
+            stesseRighe("staging table", staging(Paths::databasePath()), tabella);
+            return ms;
+        },
+        [&] {
+            partenza.in(dbNudo);
+            double ms = 0;
+            {
+                Nudo n(dbNudo, pragmi);
+                ms = cronometra([&] { stagingNudo(n, dest, oggi); });
+            }
+            stessoFile(dest, "bare file");
+            return ms;
         });
-    });
-    const qint64 dimensione = QFile(PluStaging::percorsoFilePLU(QStringLiteral("B"))).size();
-    const double bare = mediana(kGiri, [&] { return cronometra([&] { stagingNudo(nudo, dest); }); });
-    obiettivi.rapporto(QStringLiteral("staging + FilePLU, %1 articles").arg(kArticoli), staging, bare, 1.5,
-                       QStringLiteral("(file %1 bytes, bare %2; last run: staging %3 ms, file %4 ms)")
-                           .arg(dimensione)
-                           .arg(QFile(dest).size())
+    obiettivi.rapporto(QStringLiteral("staging + FilePLU, %1 articles").arg(kArticoli), s, 1.5,
+                       QStringLiteral("(file %1 bytes, %2 lines, the same on both sides; last run: staging %3 ms, "
+                                      "file %4 ms)")
+                           .arg(file.size())
+                           .arg(tabella.size())
                            .arg(soloStaging, 0, 'f', 1)
                            .arg(soloFile, 0, 'f', 1));
 }
 
-void prenotazione(Obiettivi& obiettivi, Nudo& nudo, const QStringList& barcode)
+void prenotazione(Obiettivi& obiettivi, const Partenza& partenza, const QString& dbNudo, const Pragmi& pragmi,
+                  const QStringList& barcode)
 {
     QRandomGenerator rnd(7);
     QStringList righe;
-    QList<QPair<QString, double>> vendite;
+    std::vector<std::pair<QByteArray, double>> vendite;
     for (int i = 0; i < kVendite; ++i) {
         const int k = int(rnd.bounded(kArticoli));
-        // Every tenth sale comes in under an extra barcode.
+        // Every tenth sale of an article with an extra barcode comes in under it.
         const QString bc = (k + 1) % 10 == 0 && i % 10 == 0
                                ? QStringLiteral("90%1").arg(k + 1, 11, 10, QLatin1Char('0'))
                                : barcode.at(k);
@@ -241,39 +432,87 @@ void prenotazione(Obiettivi& obiettivi, Nudo& nudo, const QStringList& barcode)
                                 "00/00/00/%1/ARTICOLO/1/1.00/5.000/51/0/0/0/%2/0/0/37\x03")
                      .arg(bc)
                      .arg(millesimi);
-        vendite << qMakePair(bc, millesimi / 1000.0);
+        vendite.emplace_back(bc.toUtf8(), millesimi / 1000.0);
     }
     const QString path = Paths::inProgramFolder(QStringLiteral("PLUQuidar1.txt"));
     riuscito(TextFile::writeLines(path, righe), "TextFile::writeLines");
     app().flagPiruNEX = true;
-    const double booking = mediana(kGiri, [&] {
-        return cronometra(
-            [&] { riuscito(StockBooking::AggiornaQuantitaDaFilePLU(path, 1).ok, "AggiornaQuantitaDaFilePLU"); });
-    });
-    std::vector<std::pair<QByteArray, double>> nude;
-    for (const auto& v : std::as_const(vendite))
-        nude.emplace_back(v.first.toUtf8(), v.second);
-    const QByteArray oggi = QDate::currentDate().toString(Qt::ISODate).toUtf8();
-    const double bare = mediana(kGiri, [&] {
-        return cronometra([&] {
-            nudo.esegui("BEGIN");
-            sqlite3_stmt* u = nudo.prepara("UPDATE Magazzino SET \"Quantità\" = \"Quantità\" - ? WHERE BarCode = ?");
-            sqlite3_stmt* s = nudo.prepara("INSERT INTO StoricoPLU (DataModif, EAN, Qta) VALUES (?, ?, ?)");
-            for (const auto& [bc, qta] : nude) {
-                sqlite3_bind_double(u, 1, qta);
-                legaTesto(u, 2, bc);
-                scriviNudo(u, "bare booking (UPDATE)");
-                legaTesto(s, 1, oggi);
-                legaTesto(s, 2, bc);
-                sqlite3_bind_double(s, 3, qta);
-                scriviNudo(s, "bare booking (INSERT)");
-            }
-            sqlite3_finalize(u);
-            sqlite3_finalize(s);
-            nudo.esegui("COMMIT");
-        });
-    });
-    obiettivi.rapporto(QStringLiteral("booking %1 sales").arg(kVendite), booking, bare, 1.5);
+    const QDate oggi = QDate::currentDate();
+    const QByteArray data = oggi.toString(Qt::ISODate).toUtf8();
+    const auto risultato = [](const QString& db) {
+        std::vector<QByteArray> r =
+            righeDi(db, "SELECT CodMateriale, \"Quantità\" FROM Magazzino ORDER BY CodMateriale");
+        const std::vector<QByteArray> s = righeDi(db, "SELECT DataModif, EAN, Qta FROM StoricoPLU ORDER BY rowid");
+        r.insert(r.end(), s.begin(), s.end());
+        return r;
+    };
+    std::vector<QByteArray> atteso;
+    const auto nudo = [&] {
+        partenza.in(dbNudo);
+        double ms = 0;
+        {
+            Nudo n(dbNudo, pragmi);
+            ms = cronometra([&] {
+                n.esegui("BEGIN");
+                sqlite3_stmt* ulteriore =
+                    n.prepara("SELECT CodProd FROM BarCodeUlteriori WHERE BarCode = ? ORDER BY rowid LIMIT 1");
+                sqlite3_stmt* perCodice = n.prepara("SELECT CodMateriale, \"Quantità\" FROM Magazzino WHERE "
+                                                    "CodMateriale = ?");
+                sqlite3_stmt* perBarCode = n.prepara("SELECT CodMateriale, \"Quantità\" FROM Magazzino WHERE "
+                                                     "BarCode = ? ORDER BY CodMateriale LIMIT 1");
+                sqlite3_stmt* u = n.prepara("UPDATE Magazzino SET \"Quantità\" = ? WHERE CodMateriale = ?");
+                sqlite3_stmt* s = n.prepara("INSERT INTO StoricoPLU (DataModif, EAN, Qta) VALUES (?, ?, ?)");
+                for (const auto& [bc, qta] : vendite) {
+                    legaTesto(ulteriore, 1, bc);
+                    sqlite3_stmt* g = perBarCode;
+                    if (passoSqlite(ulteriore, "bare extra barcode look-up") == SQLITE_ROW) {
+                        g = perCodice;
+                        sqlite3_bind_int64(g, 1, sqlite3_column_int64(ulteriore, 0));
+                    } else {
+                        legaTesto(g, 1, bc);
+                    }
+                    sqlite3_reset(ulteriore);
+                    riuscito(passoSqlite(g, "bare stock look-up") == SQLITE_ROW, "bare stock look-up", bc);
+                    const sqlite3_int64 cod = sqlite3_column_int64(g, 0);
+                    const double attuale = sqlite3_column_double(g, 1);
+                    sqlite3_reset(g);
+                    sqlite3_bind_double(u, 1, attuale - qta);
+                    sqlite3_bind_int64(u, 2, cod);
+                    scriviNudo(u, "bare booking (UPDATE)");
+                    legaTesto(s, 1, data);
+                    legaTesto(s, 2, bc);
+                    sqlite3_bind_double(s, 3, qta);
+                    scriviNudo(s, "bare booking (INSERT)");
+                }
+                for (sqlite3_stmt* st : {ulteriore, perCodice, perBarCode, u, s})
+                    sqlite3_finalize(st);
+                n.esegui("COMMIT");
+            });
+        }
+        if (atteso.empty())
+            atteso = risultato(dbNudo);
+        else
+            stesseRighe("booking (bare)", risultato(dbNudo), atteso);
+        return ms;
+    };
+    nudo(); // the reference
+    const Serie s = alterna(
+        kCoppie,
+        [&] {
+            partenza.perIlProgramma(Paths::databasePath());
+            StockBooking::EsitoPrenotazione e;
+            const double ms = cronometra([&] { e = StockBooking::AggiornaQuantitaDaFilePLU(path, 1, oggi); });
+            riuscito(e.ok, "AggiornaQuantitaDaFilePLU");
+            verificato(e.registrati == kVendite && e.ignorati == 0 && e.malformati == 0, "sales booked",
+                       QStringLiteral("%1 booked, %2 ignored, %3 unreadable")
+                           .arg(e.registrati)
+                           .arg(e.ignorati)
+                           .arg(e.malformati));
+            stesseRighe("booking", risultato(Paths::databasePath()), atteso);
+            return ms;
+        },
+        nudo);
+    obiettivi.rapporto(QStringLiteral("booking %1 sales").arg(kVendite), s, 1.5);
 }
 
 // The fake register on loopback UDP, the protocol's own timings, a fresh line (failure files go to the test
@@ -310,8 +549,12 @@ void invioUdp()
             esito = RegLink::EsameComandi(file, reg->address(), righe, stato);
         },
         1);
-    riuscito(esito && reg->plu().size() == kComandi, "EsameComandi over UDP",
-             QStringLiteral("%1 PLUs stored of %2").arg(reg->plu().size()).arg(kComandi));
+    riuscito(esito, "EsameComandi over UDP");
+    const QMap<QString, FakeRegister::Plu> plu = reg->plu();
+    verificato(plu.size() == kComandi, "EsameComandi over UDP",
+               QStringLiteral("%1 PLUs stored of %2").arg(plu.size()).arg(kComandi));
+    for (const QString& r : std::as_const(righe))
+        verificato(plu.value(r.section(QLatin1Char('/'), 2, 2)).record == r, "EsameComandi over UDP (a PLU stored)", r);
     Contesto::collegamento().chiudiLinea();
 
     // The bare exchange: ENQ and its ACK, the frame and its reply, on a plain socket.
@@ -385,11 +628,18 @@ void invioDallaFinestra(Obiettivi& obiettivi)
     const double totale = double(clic.nsecsElapsed()) / 1e6;
     const double scambio = double(reg->lastReplyAt() - reg->firstEnqAt()) / 1e6;
     const int ricevuti = int(reg->commands().size());
-    riuscito(reg->plu().size() == kComandi, "Invia PLU through the article window",
-             QStringLiteral("%1 PLUs stored of %2; %3")
-                 .arg(reg->plu().size())
-                 .arg(kComandi)
-                 .arg(env.interazione().asked.join(QLatin1Char('/'))));
+    const QMap<QString, FakeRegister::Plu> plu = reg->plu();
+    verificato(plu.size() == kComandi, "Invia PLU through the article window",
+               QStringLiteral("%1 PLUs stored of %2; %3")
+                   .arg(plu.size())
+                   .arg(kComandi)
+                   .arg(env.interazione().asked.join(QLatin1Char('/'))));
+    for (int i = 1; i <= kComandi; ++i) {
+        const FakeRegister::Plu p = plu.value(QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')));
+        verificato(p.descrizione == QStringLiteral("ARTICOLO %1").arg(i) && p.reparto == QLatin1String("3") &&
+                       p.prezzo == QLatin1String("1.20") && p.quantita == QLatin1String("12.000"),
+                   "Invia PLU through the article window (a PLU stored)", p.record);
+    }
     // The send's two notices wait 2.5 s each in the program, and its question whether to send to
     // another station waits for the user; the test interaction answers all three at once (the
     // marks are kept), so the click holds the send's fixed pauses and the exchange only.
@@ -417,9 +667,11 @@ int main(int argc, char** argv)
     TestEnv env(true, 0.0);
     app().flagPiruNEX = false;
     const QStringList barcode = creaArchivio();
-    Nudo nudo(Db::currentPath());
-    stagingEFile(obiettivi, nudo);
-    prenotazione(obiettivi, nudo, barcode);
+    const Pragmi pragmi = pragmiDelProgramma();
+    const Partenza partenza(env.path(QStringLiteral("Partenza.db")));
+    const QString dbNudo = env.path(QStringLiteral("Nudo.db"));
+    stagingEFile(obiettivi, partenza, dbNudo, pragmi);
+    prenotazione(obiettivi, partenza, dbNudo, pragmi, barcode);
     invioUdp();
     return obiettivi.esito();
 }

@@ -1,12 +1,16 @@
 // The stock workbook of a shop archive of 100,000 articles against libxlsxwriter writing the
-// same cells bare in its constant-memory mode (values already in memory), with the peak resident
-// memory of each, and the stock report of the article list's rows (the working-table fill, its
-// read and the drawing) to the PDF printer backend. Prints times in ms, the ratio and the peaks
-// with their goals; a ratio or a peak over its goal ends the run with a non-zero exit.
+// same cells bare in its constant-memory mode (values already in memory), in alternated pairs
+// (goal: median ratio <= 1.5), with the peak resident memory of the export (goal: under 50 MiB);
+// and the stock report of the article list's rows (the working-table fill, its read and the
+// drawing) to the PDF printer backend (goal: under 2000 ms). The workbook must hold the bare
+// one's cells, row for row, and totals that are their sums; the report's PDF the pages it drew.
+// A goal missed or a wrong result ends the run with a non-zero exit.
+#include "Misura.h"
 #include "Riuscito.h"
 #include "archive/ui/ArticleList.h"
 #include "core/Database.h"
 #include "core/ui/Printers.h"
+#include "import/Cartella.h"
 #include "labels/ExportExcel.h"
 #include "labels/ReportTables.h"
 #include "labels/Reports.h"
@@ -18,10 +22,12 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <variant>
@@ -32,42 +38,9 @@ namespace {
 
 constexpr int kArticoli = 100000;
 constexpr int kGiri = 3;
+constexpr int kCoppie = 7;
 constexpr double kRapportoMassimo = 1.5;
 constexpr long kPiccoMassimoMiB = 50;
-
-// The peak resident memory since the last azzeraPicco() (Linux: VmHWM, reset through clear_refs;
-// elsewhere the process's whole peak).
-long piccoKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (l.startsWith("VmHWM:"))
-                return l.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-// The resident memory now.
-long residenteKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (l.startsWith("VmRSS:"))
-                return l.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return piccoKiB();
-}
-
-void azzeraPicco()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 const char* kProdotti[] = {"Biscotti", "Cioccolato", "Pasta",  "Riso",  "Caffè",  "Shampoo", "Detersivo", "Olio",
                            "Sale",     "Zucchero",   "Farina", "Latte", "Yogurt", "Acqua",   "Vino",      "Crackers"};
@@ -102,18 +75,18 @@ void creaArchivio()
     riuscito(t.commit(), "t.commit");
 }
 
-using Cella = std::variant<std::monostate, std::string, double>;
+using ValoreCella = std::variant<std::monostate, std::string, double>;
 
 // The cells the export writes, read once before the bare timing.
-std::vector<std::vector<Cella>> celle()
+std::vector<std::vector<ValoreCella>> celle()
 {
-    std::vector<std::vector<Cella>> out;
+    std::vector<std::vector<ValoreCella>> out;
     QSqlQuery q = Db::query(QStringLiteral("SELECT BarCode, CodProdottoFornitore, Descrizione, Costo2, UnitaMisura, "
                                            "\"Quantità\", Costo, \"Quantità\" * Costo2, \"Quantità\" * Costo, "
                                            "Fornitore, Genere FROM Magazzino ORDER BY Descrizione"));
     riuscito(q.isActive(), "cells for the bare workbook", q.lastError().text());
     while (q.next()) {
-        std::vector<Cella> r;
+        std::vector<ValoreCella> r;
         for (int c = 0; c < 11; ++c) {
             const QVariant v = q.value(c);
             if (v.isNull())
@@ -128,7 +101,7 @@ std::vector<std::vector<Cella>> celle()
     return out;
 }
 
-void scriviNudo(const std::vector<std::vector<Cella>>& righe, const QString& path)
+void scriviCartellaNuda(const std::vector<std::vector<ValoreCella>>& righe, const QString& path)
 {
     lxw_workbook_options opzioni{};
     opzioni.constant_memory = LXW_TRUE;
@@ -161,10 +134,81 @@ void scriviNudo(const std::vector<std::vector<Cella>>& righe, const QString& pat
     riuscito(workbook_close(wb) == LXW_NO_ERROR, "bare libxlsxwriter (close)");
 }
 
-double mediana(std::vector<double> v)
+// The rows of a workbook's sheet as the import reads them, each cell as its text and kind.
+std::vector<QStringList> foglio(const QString& path, const QString& nome)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    QString errore;
+    const std::unique_ptr<Cartella> c = apriCartella(path, &errore);
+    riuscito(c != nullptr, "the workbook read back", errore);
+    std::vector<QStringList> righe;
+    riuscito(c->leggiFoglio(
+                 nome + QLatin1Char('$'),
+                 [&](const RigaCelle& r) {
+                     QStringList t;
+                     for (const Cella& x : r)
+                         t << QString::number(int(x.tipo)) + QLatin1Char(':') + x.comeTesto();
+                     righe.push_back(t);
+                     return true;
+                 },
+                 &errore),
+             "the workbook read back", errore);
+    return righe;
+}
+
+// The export's workbook holds the bare one's cells, and its totals are their exact sums.
+void stesseCelle(const QString& esportato, const QString& nudo, const std::vector<std::vector<ValoreCella>>& valori)
+{
+    const std::vector<QStringList> a = foglio(esportato, QStringLiteral("Foglio1"));
+    const std::vector<QStringList> b = foglio(nudo, QStringLiteral("Foglio1"));
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    verificato(a.size() == valori.size() && a == b, "stock workbook (cells)",
+               QStringLiteral("%1 rows, bare %2; row %3:\n  export: %4\n  bare:   %5")
+                   .arg(a.size())
+                   .arg(b.size())
+                   .arg(i + 2)
+                   .arg(i < a.size() ? a[i].join(QLatin1Char(' ')) : QString(),
+                        i < b.size() ? b[i].join(QLatin1Char(' ')) : QString()));
+    long double magazzino = 0, vendita = 0;
+    for (const auto& r : valori) {
+        if (const auto* d = std::get_if<double>(&r[7]))
+            magazzino += *d;
+        if (const auto* d = std::get_if<double>(&r[8]))
+            vendita += *d;
+    }
+    QString errore;
+    const std::unique_ptr<Cartella> c = apriCartella(esportato, &errore);
+    QList<double> totali;
+    riuscito(c && c->leggiFoglio(
+                      QStringLiteral("Foglio2$"),
+                      [&](const RigaCelle& r) {
+                          for (const Cella& x : r)
+                              totali.push_back(x.numero);
+                          return false;
+                      },
+                      &errore),
+             "the totals read back", errore);
+    verificato(totali.size() == 3 && std::fabs(totali[0] - double(magazzino)) < 0.005 &&
+                   std::fabs(totali[1] - double(vendita)) < 0.005 &&
+                   std::fabs(totali[2] - double(vendita - magazzino)) < 0.005,
+               "stock workbook (totals)",
+               QStringLiteral("%1 %2 against %3 %4")
+                   .arg(totali.value(0), 0, 'f', 2)
+                   .arg(totali.value(1), 0, 'f', 2)
+                   .arg(double(magazzino), 0, 'f', 2)
+                   .arg(double(vendita), 0, 'f', 2));
+}
+
+int pagineDi(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    riuscito(p.waitForFinished(60000) && p.exitCode() == 0, "pdfinfo", pdf);
+    for (const QByteArray& l : p.readAllStandardOutput().split('\n'))
+        if (l.startsWith("Pages:"))
+            return l.mid(6).trimmed().toInt();
+    return -1;
 }
 
 } // namespace
@@ -177,51 +221,43 @@ int main(int argc, char** argv)
     QTemporaryDir stampe;
     env.stampanti().installa({QStringLiteral("A4 Ufficio")});
     env.stampanti().cartella = stampe.path();
+    Obiettivi obiettivi;
 
     creaArchivio();
+    const QString esportato = env.path(QStringLiteral("magazzino.xlsx"));
+    const QString nudo = env.path(QStringLiteral("nudo.xlsx"));
     const auto esporta = [&] {
         ScriptedInteraction& ia = env.interazione().reset();
-        ia.paths << env.path(QStringLiteral("magazzino.xlsx"));
+        ia.paths << esportato;
         ia.answers << Interaction::Yes;
         NoProgress p;
-        QElapsedTimer t;
-        t.start();
-        riuscito(ExportExcel::EsportaMagazzinoExcel(ia, false, p), "stock workbook export",
-                 ia.asked.join(QLatin1Char('/')));
-        return t.nsecsElapsed() / 1e6;
+        bool ok = false;
+        const double ms = cronometra([&] { ok = ExportExcel::EsportaMagazzinoExcel(ia, false, p); });
+        riuscito(ok, "stock workbook export", ia.asked.join(QLatin1Char('/')));
+        return ms;
     };
 
     // The export's peak first, while the process holds nothing of the bare side's cells.
     const long primaKiB = residenteKiB();
     azzeraPicco();
-    std::vector<double> tEsporta{esporta()};
+    esporta();
     const long piccoEsporta = piccoKiB();
 
     const auto valori = celle();
     const long primaNudoKiB = residenteKiB();
     azzeraPicco();
-    std::vector<double> tNudo;
-    const auto nudo = [&] {
-        QElapsedTimer t;
-        t.start();
-        scriviNudo(valori, env.path(QStringLiteral("nudo.xlsx")));
-        return t.nsecsElapsed() / 1e6;
-    };
-    tNudo.push_back(nudo());
+    const auto scrivi = [&] { return cronometra([&] { scriviCartellaNuda(valori, nudo); }); };
+    scrivi();
     const long piccoNudo = piccoKiB() - primaNudoKiB;
-    for (int g = 1; g < kGiri; ++g) {
-        tEsporta.push_back(esporta());
-        tNudo.push_back(nudo());
-    }
-    const double e = mediana(tEsporta), n = mediana(tNudo);
-    const bool rapportoOk = e / n <= kRapportoMassimo;
-    const bool piccoOk = piccoEsporta < kPiccoMassimoMiB * 1024;
-    std::printf("stock workbook, %d articles: export %.0f ms, bare constant-memory libxlsxwriter %.0f ms, ratio %.2f "
-                "(goal <= %.1f)\n",
-                kArticoli, e, n, e / n, kRapportoMassimo);
-    std::printf("stock workbook, peak resident memory: export %.1f MiB (goal < %ld MiB; %.1f MiB before it), bare "
-                "writer %.1f MiB over its cells\n",
-                piccoEsporta / 1024.0, kPiccoMassimoMiB, primaKiB / 1024.0, piccoNudo / 1024.0);
+    stesseCelle(esportato, nudo, valori);
+    const Serie s = alterna(kCoppie, esporta, scrivi);
+    stesseCelle(esportato, nudo, valori);
+    obiettivi.rapporto(QStringLiteral("stock workbook, %1 articles").arg(kArticoli), s, kRapportoMassimo,
+                       QStringLiteral("(bare: constant-memory libxlsxwriter)"));
+    obiettivi.massimo(QStringLiteral("stock workbook export: peak RSS"), piccoEsporta / 1024.0, kPiccoMassimoMiB, "MiB",
+                      QStringLiteral("(%1 MiB before it; bare writer %2 MiB over its cells)")
+                          .arg(primaKiB / 1024.0, 0, 'f', 1)
+                          .arg(piccoNudo / 1024.0, 0, 'f', 1));
 
     // The article list as the window shows it (at most its row cap), then the stock report.
     const ArticleList::Caricamento lista =
@@ -232,27 +268,29 @@ int main(int argc, char** argv)
         righe << *r.articolo;
     std::vector<double> tReport;
     int pagine = 0;
+    QString pdf;
     for (int g = 0; g < kGiri; ++g) {
-        QElapsedTimer t;
-        t.start();
-        riuscito(ReportTables::ValorizzaTabReportMagazzino(righe, false), "stock report (working table)");
-        const auto letto = ReportTables::righeMagazzino();
-        riuscito(letto.ok && letto.valore.has_value(), "stock report (reading the working table)", letto.errore);
-        const Report r =
-            Reports::ReportMagazzino(*letto.valore, ReportTables::valoreGiacenze(righe), QDate::currentDate());
-        QString errore;
-        std::unique_ptr<QPrinter> printer = Printers::printerFor(QStringLiteral("A4 Ufficio"), &errore);
-        riuscito(printer != nullptr, "stock report (printer)", errore);
-        printer->setPageLayout(ReportRenderer::layout(r));
-        QPainter painter(printer.get());
-        riuscito(painter.isActive(), "stock report (painter)");
-        pagine = ReportRenderer::disegna(r, painter, *printer);
-        riuscito(painter.end(), "stock report (drawing)");
-        tReport.push_back(t.nsecsElapsed() / 1e6);
+        std::unique_ptr<QPrinter> printer;
+        tReport.push_back(cronometra([&] {
+            riuscito(ReportTables::ValorizzaTabReportMagazzino(righe, false), "stock report (working table)");
+            const auto letto = ReportTables::righeMagazzino();
+            riuscito(letto.ok && letto.valore.has_value(), "stock report (reading the working table)", letto.errore);
+            const Report r =
+                Reports::ReportMagazzino(*letto.valore, ReportTables::valoreGiacenze(righe), QDate::currentDate());
+            QString errore;
+            printer = Printers::printerFor(QStringLiteral("A4 Ufficio"), &errore);
+            riuscito(printer != nullptr, "stock report (printer)", errore);
+            printer->setPageLayout(ReportRenderer::layout(r));
+            QPainter painter(printer.get());
+            riuscito(painter.isActive(), "stock report (painter)");
+            pagine = ReportRenderer::disegna(r, painter, *printer);
+            riuscito(painter.end(), "stock report (drawing)");
+        }));
+        pdf = printer->outputFileName();
     }
-    std::printf("stock report, %d list rows, %d pages to the PDF backend: %.0f ms (goal < 2000 ms)\n",
-                int(righe.size()), pagine, mediana(tReport));
-    const bool ok = rapportoOk && piccoOk;
-    std::printf("%s\n", ok ? "goals met" : "GOALS NOT MET");
-    return ok ? 0 : 1;
+    verificato(pagine > 1 && pagineDi(pdf) == pagine, "stock report (PDF pages)",
+               QStringLiteral("%1 drawn, %2 in the PDF").arg(pagine).arg(pagineDi(pdf)));
+    obiettivi.massimo(QStringLiteral("stock report, %1 list rows, %2 pages").arg(righe.size()).arg(pagine),
+                      medianaDi(tReport), 2000, "ms");
+    return obiettivi.esito();
 }

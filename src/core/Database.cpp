@@ -5,6 +5,7 @@
 #include "core/IniFile.h"
 #include "core/Paths.h"
 #include "core/Schema.h"
+#include "core/store/Istruzione.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,9 @@ QString currentPath()
 void ChiudiDatabase()
 {
     if (QSqlDatabase::contains(QString::fromLatin1(kConnection))) {
+        // A statement still alive would make SQLite refuse to close, and Qt would drop the
+        // connection with its file still open.
+        Istruzione::liberaTutte();
         {
             QSqlDatabase db = dbNegozio();
             if (db.isOpen())

@@ -399,7 +399,7 @@ bool PollCartellaIN::eliminaFile(const QString& percorso)
 }
 
 // Copies the applied content into the history folder and deletes the file from IN, once sure it
-// is still the file applied: the same inode, size, time and SHA-256, and no writer since it was
+// is still the file applied: the same inode, size, time and bytes, and no writer since it was
 // opened. One that changed stays in IN (what it gained is applied when its writer is done) and
 // holds the pass; a failed copy ends the pass too; a refused delete leaves it there.
 PollCartellaIN::Passo PollCartellaIN::archivia(ReadLease& aperto, const QString& percorso, const FileIN& file,
@@ -413,8 +413,7 @@ PollCartellaIN::Passo PollCartellaIN::archivia(ReadLease& aperto, const QString&
         return aperto.ancoraLibero() && ::stat(QFile::encodeName(percorso).constData(), &s) == 0 &&
                s.st_dev == aperto.info().st_dev && s.st_ino == aperto.info().st_ino &&
                qint64(s.st_size) == file.dimensione && modificaNs(s) / 1000000 == file.dataModifica &&
-               aperto.leggi(adesso, Cedi::kDimensioneMassima + 1) && adesso.size() == contenuto.size() &&
-               impronta(adesso) == file.impronta;
+               aperto.leggi(adesso, Cedi::kDimensioneMassima + 1) && adesso == contenuto;
     };
     if (!ancoraLui()) {
         segnalaUnaVolta(firma, QStringLiteral("cambiato"),

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringTokenizer>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace Listini {
@@ -192,12 +195,22 @@ bool lineaPoseidon(const QString& linea, RigaImport& r)
 
 bool lineaSeparata(const QString& linea, const ImpostazioniImport& imp, RigaImport& r)
 {
-    // A blank line has no pieces at all, so any column lies beyond it.
-    const QStringList pezzi = linea.isEmpty() ? QStringList() : linea.split(imp.separatore);
+    // A blank line has no pieces at all, so any column lies beyond it. The pieces stay views of
+    // the line, held on the stack: only the ones used are copied out.
+    QVarLengthArray<QStringView, 32> pezzi;
+    if (!linea.isEmpty()) {
+        if (imp.separatore.isEmpty()) {
+            for (QStringView p : QStringView(linea).split(QStringView(imp.separatore)))
+                pezzi.append(p);
+        } else {
+            for (QStringView p : QStringView(linea).tokenize(QStringView(imp.separatore)))
+                pezzi.append(p);
+        }
+    }
     const auto pezzo = [&](int pos, QString& out) {
         if (pos < 1 || pos > pezzi.size())
             return false;
-        out = pezzi.at(pos - 1);
+        out = pezzi.at(pos - 1).toString();
         return true;
     };
     r = RigaImport();
@@ -285,9 +298,15 @@ std::optional<double> numeroItaliano(const QString& testo)
             semplice = (c >= u'0' && c <= u'9') || (i == 0 && c == u'-' && testo.size() > 1);
     }
     if (semplice) {
-        bool ok = false;
-        const double v = QString(testo).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (ok)
+        // Plain ASCII by now: read as C reads it, the comma as the point (QString::toDouble costs
+        // more than the rest of a line's reading).
+        char c[32];
+        const qsizetype n = testo.size();
+        for (qsizetype i = 0; i < n; ++i)
+            c[i] = testo.at(i) == u',' ? '.' : char(testo.at(i).unicode());
+        double v = 0;
+        const auto [fine, errore] = std::from_chars(c, c + n, v);
+        if (errore == std::errc() && fine == c + n)
             return v;
     }
     return Vb::cdbl(testo);

@@ -351,7 +351,7 @@ bool EseguiImportTesto(const QString& path, const ImpostazioniImport& imp, Inter
             if (r.descrizione.isEmpty())
                 continue;
             r.riga = i + 1;
-            righe << r;
+            righe << std::move(r);
         } else if (!fisso) {
             const int colonna = std::max({imp.posBC, imp.posRep, imp.posPV, imp.posDes});
             const QString motivo = l.isEmpty() ? QStringLiteral("La riga %1 è vuota").arg(i + 1)

@@ -4,6 +4,8 @@
 #include "core/store/Istruzione.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
@@ -94,6 +96,13 @@ private Q_SLOTS:
         l.azzera();
         l.lega(0, 3);
         QCOMPARE(l.passo(), Passo::Fine);
+
+        // Bytes another program stored as text that are not UTF-8 read as the driver reads them.
+        QVERIFY(Db::exec(QStringLiteral("INSERT INTO Prova (id, t) VALUES (3, CAST(x'418041C328FF' AS TEXT))")));
+        Db::Istruzione storta;
+        QVERIFY(storta.prepara(QStringLiteral("SELECT t FROM Prova WHERE id = 3")));
+        QCOMPARE(storta.passo(), Passo::Riga);
+        QCOMPARE(storta.testo(0), valoreDb(QStringLiteral("SELECT t FROM Prova WHERE id = 3")).toString());
     }
 
     // A row the database refuses, a statement that does not compile, a value bound out of place:
@@ -211,7 +220,58 @@ private Q_SLOTS:
                  QStringLiteral("1"));
     }
 
+    // Statements still alive, one of them halfway through a read, when the database closes: the
+    // connection closes anyway, with its file and its read lock, and the statements fail from
+    // then on, also once the database is open again (they belonged to the closed connection).
+    void chiusuraConIstruzioniVive()
+    {
+        const QString percorso = Db::currentPath();
+        QVERIFY(Db::exec(QStringLiteral("INSERT INTO Prova (id) VALUES (1), (2)")));
+        Db::Istruzione lettura;
+        QVERIFY(lettura.prepara(QStringLiteral("SELECT id FROM Prova ORDER BY id")));
+        QCOMPARE(lettura.passo(), Passo::Riga);
+        Db::Istruzione scrittura;
+        QVERIFY(scrittura.prepara(QStringLiteral("INSERT INTO Prova (id) VALUES (?)")));
+        Db::Istruzione spostata = std::move(scrittura);
+
+        Db::ChiudiDatabase();
+        QVERIFY2(!fileAperto(percorso), qPrintable(percorso));
+        QVERIFY(!lettura.pronta() && !spostata.pronta());
+
+        // Another program may now take the whole file: no lock of ours is left behind.
+        const QString nome = QUuid::createUuid().toString();
+        {
+            QSqlDatabase altra = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            altra.setDatabaseName(percorso);
+            QVERIFY(altra.open());
+            QSqlQuery q(altra);
+            QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Prova (id) VALUES (3)")));
+            QVERIFY(q.exec(QStringLiteral("COMMIT")));
+            altra.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+
+        QVERIFY(Db::ApriDatabase(percorso));
+        QCOMPARE(lettura.passo(), Passo::Errore);
+        spostata.lega(0, 4);
+        QVERIFY(!spostata.esegui());
+        QCOMPARE(Db::valore(QStringLiteral("SELECT group_concat(id) FROM Prova")).valore->toString(),
+                 QStringLiteral("1,2,3"));
+    }
+
 private:
+    // Whether this process holds `percorso` open (Linux: a link under /proc/self/fd names it).
+    static bool fileAperto(const QString& percorso)
+    {
+        const QString file = QFileInfo(percorso).canonicalFilePath();
+        const QDir fd(QStringLiteral("/proc/self/fd"));
+        for (const QString& n : fd.entryList(QDir::Files | QDir::System))
+            if (QFileInfo(fd.filePath(n)).symLinkTarget() == file)
+                return true;
+        return false;
+    }
+
     std::unique_ptr<TestEnv> m_env;
 };
 

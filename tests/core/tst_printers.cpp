@@ -6,6 +6,7 @@
 #include "core/ui/frmSetupCassa.h"
 #include "support/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -178,7 +179,8 @@ private Q_SLOTS:
     }
 
     // CUPS's default is changed by lpoptions while the window's events keep running: its exit
-    // code is the answer, 127 when it cannot start, -1 when it does not end in time.
+    // code is the answer, 127 when it cannot start, -1 when it does not end within its limit
+    // (shortened here; the wait scale does not shorten it, as it is the process's own).
     void lpoptionsDoesNotBlockTheWindow_data()
     {
         QTest::addColumn<QString>("script"); // empty: no lpoptions at all
@@ -187,7 +189,8 @@ private Q_SLOTS:
         QTest::newRow("done") << "/bin/sleep 0.3; exit 0" << 1.0 << 0;
         QTest::newRow("refused") << "/bin/sleep 0.3; exit 4" << 1.0 << 4;
         QTest::newRow("missing") << QString() << 1.0 << 127;
-        QTest::newRow("hung") << "exec /bin/sleep 30" << 0.1 << -1;
+        QTest::newRow("hung") << "exec /bin/sleep 30" << 1.0 << -1;
+        QTest::newRow("slow, any scale") << "/bin/sleep 0.6; exit 0" << 0.01 << 0;
     }
     void lpoptionsDoesNotBlockTheWindow()
     {
@@ -207,12 +210,17 @@ private Q_SLOTS:
         qputenv("PATH", QFile::encodeName(bin.path()));
         bool evento = false;
         QTimer::singleShot(50, [&evento] { evento = true; });
-        StampantiCups cups;
-        const int risultato = cups.impostaPredefinita("Etichette");
+        StampantiCups cups(1500);
+        env.usaStampanti(cups);
+        QElapsedTimer tempo;
+        tempo.start();
+        const int risultato = Printers::setSystemDefault("Etichette");
         qputenv("PATH", path);
         QCOMPARE(risultato, codice);
         if (!script.isEmpty())
             QVERIFY(evento); // the timer fired while lpoptions ran
+        if (codice == -1)
+            QVERIFY2(tempo.elapsed() < 5000, qPrintable(QString::number(tempo.elapsed())));
     }
 };
 

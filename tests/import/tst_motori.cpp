@@ -5,6 +5,7 @@
 #include "core/Articoli.h"
 #include "core/Database.h"
 #include "core/TextFile.h"
+#include "core/VbConvert.h"
 #include "import/Cartella.h"
 #include "import/Listini.h"
 #include "support/ImportProva.h"
@@ -754,6 +755,35 @@ private Q_SLOTS:
         QCOMPARE(*articolo(1).costo, 1.23);
         QVERIFY(!articolo(2).costo);
         QCOMPARE(riepilogo.illeggibili, QList<int>{2});
+    }
+
+    // A plain number (digits, a leading minus, one comma between digits) is read on a short path;
+    // it must give what the Italian reading gives, to the last bit, and anything else goes there.
+    void numeriSemplici_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<double>("atteso");
+        QTest::newRow("integer") << "2000" << 2000.0;
+        QTest::newRow("leading zeros") << "00012" << 12.0;
+        QTest::newRow("comma") << "1,50" << 1.5;
+        QTest::newRow("not exact in binary") << "0,1" << 0.1;
+        QTest::newRow("negative") << "-3" << -3.0;
+        QTest::newRow("negative, comma first") << "-,5" << -0.5;
+        QTest::newRow("barcode") << "8001234567890" << 8001234567890.0;
+        QTest::newRow("29 digits") << "12345678901234567890123456789" << 1.2345678901234568e28;
+        QTest::newRow("rounded to the nearest") << "9007199254740993" << 9007199254740992.0;
+    }
+    void numeriSemplici()
+    {
+        QFETCH(QString, testo);
+        QFETCH(double, atteso);
+        const std::optional<double> v = Listini::numeroItaliano(testo);
+        QVERIFY(v.has_value());
+        QCOMPARE(*v, atteso);
+        QCOMPARE(v, Vb::cdbl(testo));
+        for (const QString& altro : {QStringLiteral("1,2,3"), QStringLiteral(",5"), QStringLiteral("5,"),
+                                     QStringLiteral("-"), QStringLiteral("1.234,5"), QStringLiteral(" 7")})
+            QCOMPARE(Listini::numeroItaliano(altro), Vb::cdbl(altro));
     }
 
     // A value that is no number, not finite, negative or beyond a register's reach is never

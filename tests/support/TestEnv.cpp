@@ -185,6 +185,10 @@ void TestEnv::usaProgramma(Programma& p)
 {
     Contesto::installaProgramma(&p);
 }
+void TestEnv::usaStampanti(StampantiSistema& s)
+{
+    Contesto::installaStampanti(&s);
+}
 
 QByteArray readAll(const QString& path)
 {

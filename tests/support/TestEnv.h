@@ -89,11 +89,13 @@ public:
     StampantiProva& stampanti();
     RegLink::Collegamento& collegamento();
 
-    // Puts `i` (or `p`) in the context in place of this test's own until the next call; passing
-    // interazione() (programma()) puts the test's own back. The test's own are back, in any case,
-    // before the TestEnv closes its windows, so the given one need only live while it is used.
+    // Puts `i` (`p`, `s`) in the context in place of this test's own until the next call; passing
+    // interazione() (programma(), stampanti()) puts the test's own back. The test's own are back,
+    // in any case, before the TestEnv closes its windows, so the given one need only live while it
+    // is used.
     void usaInterazione(Interaction& i);
     void usaProgramma(Programma& p);
+    void usaStampanti(StampantiSistema& s);
 
     TestEnv(const TestEnv&) = delete;
     TestEnv& operator=(const TestEnv&) = delete;

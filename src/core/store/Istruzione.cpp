@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QSqlDriver>
+#include <algorithm>
 #include <sqlite3.h>
+#include <unordered_set>
 #include <utility>
 
 namespace Db {
@@ -28,7 +30,22 @@ QSqlError erroreDi(sqlite3* db, const char* cosa, QSqlError::ErrorType tipo, int
     return QSqlError(QCoreApplication::translate("QSQLiteResult", cosa), testo, tipo, QString::number(codice));
 }
 
+// The statements prepared and not yet finalized. The shop connection is used from the window
+// thread only, and so are they.
+std::unordered_set<Istruzione*>& vive()
+{
+    static std::unordered_set<Istruzione*> s;
+    return s;
+}
+
 } // namespace
+
+void Istruzione::liberaTutte()
+{
+    const std::unordered_set<Istruzione*> tutte = std::exchange(vive(), {});
+    for (Istruzione* i : tutte)
+        i->libera();
+}
 
 Istruzione::~Istruzione()
 {
@@ -39,6 +56,10 @@ Istruzione::Istruzione(Istruzione&& altra) noexcept
     : m_s(std::exchange(altra.m_s, nullptr)), m_inCorso(altra.m_inCorso), m_erroreLegame(altra.m_erroreLegame),
       m_testi(std::move(altra.m_testi)), m_errore(std::move(altra.m_errore))
 {
+    if (m_s) {
+        vive().erase(&altra);
+        vive().insert(this);
+    }
 }
 
 Istruzione& Istruzione::operator=(Istruzione&& altra) noexcept
@@ -50,14 +71,20 @@ Istruzione& Istruzione::operator=(Istruzione&& altra) noexcept
         m_erroreLegame = altra.m_erroreLegame;
         m_testi = std::move(altra.m_testi);
         m_errore = std::move(altra.m_errore);
+        if (m_s) {
+            vive().erase(&altra);
+            vive().insert(this);
+        }
     }
     return *this;
 }
 
 void Istruzione::libera()
 {
-    if (m_s)
+    if (m_s) {
         sqlite3_finalize(m_s);
+        vive().erase(this);
+    }
     m_s = nullptr;
     m_inCorso = false;
     m_erroreLegame = 0;
@@ -83,6 +110,7 @@ bool Istruzione::prepara(const QString& sql)
         return false;
     }
     m_testi.resize(size_t(sqlite3_bind_parameter_count(m_s)));
+    vive().insert(this);
     return true;
 }
 
@@ -229,7 +257,13 @@ QString Istruzione::testo(int colonna) const
     case SQLITE_NULL:
         return {};
     case SQLITE_TEXT: {
-        // As the driver builds it: an empty text stays empty, not null.
+        // Plain ASCII, the usual text, straight from SQLite's own UTF-8, without its conversion to
+        // UTF-16; any other as the driver reads it, through that conversion. An empty text stays
+        // empty, not null, as the driver builds it.
+        const unsigned char* u = sqlite3_column_text(m_s, colonna);
+        const int n = sqlite3_column_bytes(m_s, colonna);
+        if (u && std::all_of(u, u + n, [](unsigned char c) { return c < 0x80; }))
+            return QString::fromLatin1(reinterpret_cast<const char*>(u), n);
         const auto* t = static_cast<const QChar*>(sqlite3_column_text16(m_s, colonna));
         return QString(t, sqlite3_column_bytes16(m_s, colonna) / qsizetype(sizeof(QChar)));
     }

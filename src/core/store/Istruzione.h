@@ -4,6 +4,8 @@
 // stepped and reset row by row without the per-value cost of Qt's binding, inside whatever
 // transaction or savepoint the connection has open. A failure is told as Qt's driver tells it
 // (QSqlError, same text and code), so Db::esitoDi and Db::inUso read it as before.
+// A statement lives no longer than its connection: Db::ChiudiDatabase finalizes the live ones
+// before it closes, so the connection and its file close even while one is kept somewhere.
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
@@ -60,6 +62,10 @@ public:
     QVariant valore(int colonna) const;
 
     const QSqlError& errore() const { return m_errore; }
+
+    // Finalizes every live statement (Db::ChiudiDatabase, before the connection closes); each
+    // is then no longer ready and its next step fails as on a closed database.
+    static void liberaTutte();
 
 private:
     void lasciaInCorso();

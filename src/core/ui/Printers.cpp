@@ -50,7 +50,7 @@ int StampantiCups::impostaPredefinita(const QString& nome)
         }
         return kNotStarted;
     }
-    if (!AttendiFincheEntro([&] { return finito; }, 15000, InputUtente::Trattenuto)) {
+    if (!AttendiFincheEntro([&] { return finito; }, m_limiteMs, InputUtente::Trattenuto)) {
         p.kill();
         AttendiFincheEntro([&] { return finito; }, 1000, InputUtente::Trattenuto);
         return kCrashedOrHung;

@@ -33,15 +33,20 @@ private:
 };
 
 // The printers of CUPS through Qt; the default is changed with "lpoptions -d" (its exit code is
-// the error code; 127 when lpoptions could not be started, -1 when it crashed or hung). The
-// windows keep running while it works.
+// the error code; 127 when lpoptions could not be started, -1 when it crashed or did not end
+// within `limiteMs`). The windows keep running while it works.
 class StampantiCups final : public StampantiSistema
 {
 public:
+    static constexpr int kLimiteLpoptionsMs = 15000;
+    explicit StampantiCups(int limiteMs = kLimiteLpoptionsMs) : m_limiteMs(limiteMs) {}
     QStringList installate() override;
     QString predefinita() override;
     int impostaPredefinita(const QString& nome) override;
     std::unique_ptr<QPrinter> lavoro(const QString& nome) override;
+
+private:
+    int m_limiteMs;
 };
 
 namespace Printers {
