@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class SistemaFile;
 namespace RegLink {
 class Collegamento;
 }
@@ -94,6 +95,9 @@ public:
     // before the TestEnv closes its windows, so the given one need only live while it is used.
     void usaInterazione(Interaction& i);
     void usaProgramma(Programma& p);
+    // Puts `f` in the context as the file system's calls (core/SistemaFile.h) in place of the
+    // system's own, which are back before the TestEnv closes its windows.
+    void usaSistemaFile(SistemaFile& f);
 
     TestEnv(const TestEnv&) = delete;
     TestEnv& operator=(const TestEnv&) = delete;
