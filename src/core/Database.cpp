@@ -65,10 +65,12 @@ Esito configure(QSqlDatabase& db)
         const bool notADb = code == QLatin1String("26") || code == QLatin1String("11");
         return Esito::fallito(notADb ? VbErr::NotADatabase : VbErr::DatabaseError, q.lastError().text());
     }
-    // Every write reaches the disk before it counts as done; a connection that cannot promise it
-    // is not used.
+    // Every commit is on the disk before it counts as done; a connection that cannot promise it is
+    // not used. In the rollback journal (kept, so a copy of the folder is a consistent database)
+    // the commit is the journal's deletion: only EXTRA syncs the folder after it, so a power cut
+    // cannot bring the journal back and undo the work.
     for (const QString& pragma :
-         {QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("PRAGMA foreign_keys = OFF")})
+         {QStringLiteral("PRAGMA synchronous = EXTRA"), QStringLiteral("PRAGMA foreign_keys = OFF")})
         if (!q.exec(pragma))
             return Esito::fallito(VbErr::DatabaseError, q.lastError().text());
     return registraFunzioni(db);

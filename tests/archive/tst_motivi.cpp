@@ -13,6 +13,7 @@
 #include "labels/ExportExcel.h"
 #include "support/FakeRegister.h"
 #include "support/LineaProva.h"
+#include "support/NelEditor.h"
 #include "support/Pannelli.h"
 #include "support/TestEnv.h"
 
@@ -109,23 +110,6 @@ private:
     if (!nome.ok())                                                                                                    \
     QSKIP("no right to mount a small file system here")
 
-// Runs `f` on the editor once it is shown modally (its load waits first).
-void nelEditor(std::function<void(AggiungiMateriale&)> f)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, f] {
-        AggiungiMateriale* w = Forms::instance<AggiungiMateriale>();
-        if (!w || !w->isVisible() || w->windowModality() != Qt::ApplicationModal)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QTimer::singleShot(8000, w, [w] { w->unload(); });
-        f(*w);
-    });
-    poll->start();
-}
-
 void articolo(int cod, const QString& barCode, int modificato = 1)
 {
     QVERIFY(
@@ -162,12 +146,7 @@ private Q_SLOTS:
         ArchivioProva archivio;
         QStringList visti;
         nelEditor([&](AggiungiMateriale& ed) {
-            ed.TxtDesc->setText("PANE");
-            ed.LbLBarCode->setText("8001");
-            ed.CboGenere->setCurrentIndex(1);
-            ed.CboFornitore->setEditText("BIANCHI");
-            ed.txtAcquisto->setText("5");
-            ed.TxtCosto->setText("11");
+            compilaPane(ed);
             {
                 ArchivioTenuto tenuto;
                 QTest::mouseClick(ed.CmdConferma, Qt::LeftButton);
