@@ -238,21 +238,22 @@ Esito ExportWorkbook::chiudi()
         return e;
     }
     // On the disk before it takes the old file's place: a crash must leave the old file, not an
-    // empty new one.
-    const int fd = ::open(QFile::encodeName(m_temp).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const QString motivo = motivoDiSistema();
-        if (fd >= 0)
-            ::close(fd);
+    // empty new one. The rename replaces the old file in one step, and the export is done once
+    // the new name lasts.
+    Esito motivo;
+    if (!TextFile::sincronizzaFile(m_temp, &motivo)) {
         togliTemporaneo();
-        return Esito::fallito(VbErr::DiskFull, motivo + QStringLiteral(": ") + m_temp);
+        return motivo;
     }
-    ::close(fd);
-    // rename() replaces the old file in one step: it is either the old or the whole new one.
-    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_destinazione).constData()) != 0) {
-        const QString motivo = motivoDiSistema();
-        togliTemporaneo();
-        return Esito::fallito(VbErr::PermissionDenied, motivo + QStringLiteral(": ") + m_destinazione);
+    if (!TextFile::mettiAlPosto(m_temp, m_destinazione, &motivo)) {
+        if (QFileInfo::exists(m_temp)) {
+            togliTemporaneo();
+        } else {
+            // In place, but not lasting: the file is the user's now, only the promise is missing.
+            m_creato = false;
+            m_chiuso = true;
+        }
+        return motivo;
     }
     m_chiuso = true;
     return Esito::riuscito();

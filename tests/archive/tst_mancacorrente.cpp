@@ -1,8 +1,8 @@
 // A power cut right after the program said the work was done: what reached the disk must hold it
 // all. The disk is recorded (DiscoRegistrato: what was not synced is lost, as in SQLite's own
 // crash tests) and rebuilt as the cut left it: a price-list import, an article saved in the
-// editor and the sales booked from a register, each through its window, and a whole-file write,
-// whose refused rename must never pass for done.
+// editor, the sales booked from a register and an export, each through its window, and a
+// whole-file write, whose refused rename must never pass for done.
 #include "archive/ui/Magazzino.h"
 #include "core/AppState.h"
 #include "core/Articoli.h"
@@ -193,6 +193,44 @@ private Q_SLOTS:
         QCOMPARE(numeroNelFile(db, QStringLiteral("SELECT \"Quantità\" * 10 FROM Magazzino WHERE CodMateriale = 2")),
                  30);
         QCOMPARE(numeroNelFile(db, QStringLiteral("SELECT COUNT(*) FROM StoricoPLU")), 2);
+        w.unload();
+    }
+
+    // The archive's workbook through the article window, over an older one: the new workbook is
+    // there after the cut; a refused rename is a failed export that leaves the old one.
+    void esportazione()
+    {
+        TestEnv env;
+        for (int i = 1; i <= 50; ++i)
+            articolo(i, QString::number(8000 + i), i);
+        const QString cartella = env.path(QStringLiteral("esportazioni"));
+        QVERIFY(QDir().mkpath(cartella));
+        const QString path = cartella + QStringLiteral("/magazzino.xlsx");
+        writeRaw(path, "il lavoro di ieri");
+        Taglio taglio(env, {cartella}, QStringLiteral("Operazione Effettuata"));
+        Magazzino& w = apriMagazzinoAttivato();
+        const auto esporta = [&] {
+            env.interazione().paths.enqueue(path);
+            env.answer({QMessageBox::Yes, QMessageBox::Yes});
+            QTest::mouseClick(w.cmdStampaMagazzino, Qt::LeftButton);
+        };
+        esporta();
+        QVERIFY2(taglio.tagliato(), qPrintable(env.messages().join(QLatin1Char('|'))));
+        const QString dopo = taglio.dopo(cartella);
+        QCOMPARE(QDir(dopo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("magazzino.xlsx")});
+        const QByteArray nuovo = readAll(path);
+        QVERIFY(nuovo.startsWith("PK"));
+        QCOMPARE(readAll(dopo + QStringLiteral("/magazzino.xlsx")), nuovo);
+
+        env.clearMessages();
+        taglio.disco().rifiutaRinomina(path, EIO);
+        articolo(51, QStringLiteral("9000"), 1);
+        esporta();
+        QCOMPARE(env.messages().last(), QStringLiteral("Esportazione NON Effettuata!!!"));
+        QCOMPARE(readAll(path), nuovo);
+        QCOMPARE(QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("magazzino.xlsx")});
         w.unload();
     }
 
