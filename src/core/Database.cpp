@@ -5,6 +5,7 @@
 #include "core/IniFile.h"
 #include "core/Paths.h"
 #include "core/Schema.h"
+#include "core/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -180,6 +181,24 @@ Esito verificaDatabase(const QString& path, const QStringList& required)
     }
     QSqlDatabase::removeDatabase(name);
     return result;
+}
+
+Esito copiaIn(const QString& path)
+{
+    QSqlQuery q(dbNegozio());
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+        return esitoDi(q.lastError());
+    q.addBindValue(path);
+    if (!q.exec())
+        return esitoDi(q.lastError());
+    // A journal beside the copy means SQLite did not finish it: the next open would play it back.
+    for (const char* resto : {"-journal", "-wal"})
+        if (QFileInfo::exists(path + QLatin1String(resto)))
+            return Esito::fallito(VbErr::DeviceIO, QStringLiteral("copia non chiusa: ") + path + QLatin1String(resto));
+    Esito motivo;
+    if (!TextFile::sincronizzaFile(path, &motivo))
+        return motivo;
+    return Esito::riuscito();
 }
 
 bool ScriviPercorsoProgramma()

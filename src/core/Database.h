@@ -27,6 +27,11 @@ void ChiudiDatabase();
 // tables in `required`. The open connection is not touched.
 Esito verificaDatabase(const QString& path, const QStringList& required);
 
+// A consistent copy of the open database written by SQLite (VACUUM INTO) into `path`, which must
+// be missing or empty, and made lasting: complete, closed (no journal beside it) and synced. The
+// folder's entry is the caller's to sync, with the name the copy finally takes.
+Esito copiaIn(const QString& path);
+
 // Writes [Tavrino] Percorso = the program folder to the program-location file.
 [[nodiscard]] bool ScriviPercorsoProgramma();
 

@@ -1,8 +1,8 @@
 // A power cut right after the program said the work was done: what reached the disk must hold it
 // all. The disk is recorded (DiscoRegistrato: what was not synced is lost, as in SQLite's own
 // crash tests) and rebuilt as the cut left it: a price-list import, an article saved in the
-// editor, the sales booked from a register and an export, each through its window, and a
-// whole-file write, whose refused rename must never pass for done.
+// editor, the sales booked from a register, an export and a backup, each through its window, and
+// a whole-file write, whose refused rename must never pass for done.
 #include "archive/ui/Magazzino.h"
 #include "core/AppState.h"
 #include "core/Articoli.h"
@@ -115,7 +115,8 @@ class TestMancaCorrente : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A price list that replaces the archive: the rows the end message counted.
+    // A price list that replaces the archive: the rows the end message counted, and the copy of
+    // the archive from before in PrimaImportazione.
     void importazioneDiListino()
     {
         TestEnv env;
@@ -138,6 +139,9 @@ private Q_SLOTS:
         QCOMPARE(
             numeroNelFile(dati + QStringLiteral("/DbNegozio.db"), QStringLiteral("SELECT COUNT(*) FROM Magazzino")),
             300);
+        QCOMPARE(numeroNelFile(dati + QStringLiteral("/PrimaImportazione/DbNegozio.db"),
+                               QStringLiteral("SELECT COUNT(*) FROM Magazzino WHERE BarCode = '111'")),
+                 1);
         if (frmImporta* f = Forms::instance<frmImporta>())
             f->unload();
     }
@@ -231,6 +235,35 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), nuovo);
         QCOMPARE(QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("magazzino.xlsx")});
+        w.unload();
+    }
+
+    // "Salva Dati" onto a stick: the backup folder with the whole database, no journal beside it,
+    // and the other files of Dati.
+    void salvataggioDati()
+    {
+        TestEnv env;
+        for (int i = 1; i <= 40; ++i)
+            articolo(i, QString::number(8000 + i), i);
+        writeRaw(env.path(QStringLiteral("Dati/Nota.txt")), "da ricordare");
+        QTemporaryDir chiavetta;
+        Taglio taglio(env, {chiavetta.path(), env.path(QStringLiteral("Dati"))});
+        Magazzino& w = apriMagazzinoAttivato();
+        env.interazione().paths.enqueue(chiavetta.path());
+        QTest::mouseClick(w.cmdSalva, Qt::LeftButton);
+        taglio.taglia();
+        QVERIFY2(env.messages().isEmpty(), qPrintable(env.messages().join(QLatin1Char('|'))));
+        QVERIFY(QFileInfo::exists(chiavetta.filePath(QStringLiteral("PLU_BCK/Dati/DbNegozio.db"))));
+
+        const QString dopo = taglio.dopo(chiavetta.path());
+        QCOMPARE(QDir(dopo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("PLU_BCK")});
+        const QString dati = dopo + QStringLiteral("/PLU_BCK/Dati");
+        QVERIFY(!QFileInfo::exists(dati + QStringLiteral("/DbNegozio.db-journal")));
+        QCOMPARE(
+            numeroNelFile(dati + QStringLiteral("/DbNegozio.db"), QStringLiteral("SELECT COUNT(*) FROM Magazzino")),
+            40);
+        QCOMPARE(readAll(dati + QStringLiteral("/Nota.txt")), QByteArray("da ricordare"));
         w.unload();
     }
 
