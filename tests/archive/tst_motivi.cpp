@@ -11,6 +11,7 @@
 #include "core/ui/Startup.h"
 #include "editing/ui/AggiungiMateriale.h"
 #include "labels/ExportExcel.h"
+#include "support/DiscoPiccolo.h"
 #include "support/FakeRegister.h"
 #include "support/LineaProva.h"
 #include "support/NelEditor.h"
@@ -30,7 +31,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QtTest>
-#include <sys/mount.h>
 
 namespace {
 
@@ -67,48 +67,6 @@ public:
 private:
     static inline const QString kNome = QStringLiteral("altro programma");
 };
-
-// A small file system of its own (a tmpfs, which needs the right to mount: without it the test
-// is skipped), and a file that fills it up to the last byte.
-class DiscoPiccolo
-{
-public:
-    DiscoPiccolo()
-    {
-        m_ok = m_dir.isValid() && ::mount("tavrino-prova", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
-                                          MS_NOSUID | MS_NODEV, "size=2m") == 0;
-    }
-    ~DiscoPiccolo()
-    {
-        if (m_ok)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-    QString path(const QString& nome = {}) const { return nome.isEmpty() ? m_dir.path() : m_dir.filePath(nome); }
-    // Writes until the disk refuses a byte more.
-    void riempi() const
-    {
-        QFile f(path(QStringLiteral("riempimento")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
-        const QByteArray blocco(4096, 'x');
-        while (f.write(blocco) == blocco.size()) {
-        }
-        while (f.write("x", 1) == 1) {
-        }
-    }
-    void libera() const { QFile::remove(path(QStringLiteral("riempimento"))); }
-    DiscoPiccolo(const DiscoPiccolo&) = delete;
-    DiscoPiccolo& operator=(const DiscoPiccolo&) = delete;
-
-private:
-    QTemporaryDir m_dir;
-    bool m_ok = false;
-};
-
-#define DISCO_PICCOLO(nome)                                                                                            \
-    DiscoPiccolo nome;                                                                                                 \
-    if (!nome.ok())                                                                                                    \
-    QSKIP("no right to mount a small file system here")
 
 void articolo(int cod, const QString& barCode, int modificato = 1)
 {
