@@ -492,6 +492,22 @@ private Q_SLOTS:
         QCOMPARE(righeDelFoglio(path, 1), 1501);
     }
 
+    // A large archive: the finished workbook is read back with every row end counted once,
+    // wherever it falls between the blocks read, so tens of thousands of rows are exported whole.
+    void largeArchiveIsWhole()
+    {
+        TestEnv env;
+        articoliLunghi(30000);
+        ScriptedInteraction& ia = env.interazione();
+        const QString path = env.path(QStringLiteral("grande.xlsx"));
+        ia.paths << path;
+        NoProgress p;
+        QVERIFY(ExportExcel::EsportaMagazzinoExcel(ia, false, p));
+        QCOMPARE(ia.shown, QStringList{QStringLiteral("Operazione Effettuata")});
+        QCOMPARE(righeDelFoglio(path, 1), 30001);
+        QCOMPARE(righeDelFoglio(path, 2), 2);
+    }
+
     void exportThroughTheArticleWindow()
     {
         TestEnv env;
