@@ -1,6 +1,6 @@
 // Refusals that say why, in Italian: the archive held by another program (the editor, the
-// exports, the send's marks, the start-up) and a full disk (exports, backups, the start-up, the
-// error log's lines).
+// exports, the send and its marks, the start-up) and a full disk (exports, backups, the start-up,
+// the error log's lines).
 #include "archive/ui/DataBackup.h"
 #include "archive/ui/Magazzino.h"
 #include "core/Database.h"
@@ -140,9 +140,11 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(env.path("venduto.xlsx")) && !QFile::exists(env.path("magazzino.xlsx")));
     }
 
-    // The changed articles reach the register, but another program holds the archive when their
-    // marks should go: the end of the send says so, and that they will go out again.
-    void sendWhoseMarksStayUnderALock()
+    // "Invia PLU >>>" while another program holds the archive. Held from the start: the send
+    // stops before any register is called and says why. Taken when the marks should go: the
+    // changed articles reach the register, and the end of the send says that they will go out
+    // again. Every mark stays.
+    void sendUnderALock()
     {
         TestEnv env;
         LineaProva linea(0.1);
@@ -151,6 +153,18 @@ private Q_SLOTS:
         articolo(2, "8002");
         auto reg = FakeRegister::serial(env, 41);
         app().impostazioniRegCassa.portaCOM = "41";
+        Magazzino& w = Forms::get<Magazzino>();
+        w.showModeless();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.ckModificati->isChecked());
+        {
+            ArchivioTenuto tenuto;
+            w.cmdInviaPLU->click();
+        }
+        QCOMPARE(env.messages(), QStringList{Db::testoInUso()});
+        QVERIFY(reg->received().isEmpty());
+        QCOMPARE(segnati(), 2);
+
         std::unique_ptr<ArchivioTenuto> tenuto;
         env.interazione().answerWith = [&tenuto](const QString& testo, Interaction::Buttons) {
             if (testo != "DEVI INVIARE SU ALTRA POSTAZIONE ?")
@@ -158,13 +172,8 @@ private Q_SLOTS:
             tenuto = std::make_unique<ArchivioTenuto>(); // taken while the question is up
             return Interaction::No;
         };
-        Magazzino& w = Forms::get<Magazzino>();
-        w.showModeless();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.ckModificati->isChecked());
         w.cmdInviaPLU->click();
         tenuto.reset();
-
         QCOMPARE(reg->commandsStartingWith("A/").size(), 2);
         QCOMPARE(env.messages().last(),
                  "PROCEDURA DI INVIO TERMINATA\r\n\r\n" + Db::testoInUso() +
