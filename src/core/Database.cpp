@@ -297,7 +297,8 @@ QString motivoPerUtente(const Esito& esito)
 
 QString perUtente(const Esito& esito, const QString& testo)
 {
-    return inUso(esito) ? testoInUso() : testo;
+    const QString motivo = motivoPerUtente(esito);
+    return motivo.isEmpty() ? testo : motivo;
 }
 
 namespace {

@@ -55,7 +55,7 @@ bool discoPienoNelTesto(const QString& testo);
 // The reason a failure gives the user to act on, empty when it has none: the archive held by
 // another program, or a full disk.
 QString motivoPerUtente(const Esito& esito);
-// `testo`, or testoInUso() when `esito` failed because another program held the database.
+// `testo`, or the reason the user can act on when `esito` has one (motivoPerUtente).
 QString perUtente(const Esito& esito, const QString& testo);
 
 // For work a timer starts (the IN-folder poll, the list reload): while it lives, a statement that

@@ -154,7 +154,7 @@ bool fallitoDb(Interaction& ui, ProgressSink& sink, const QString& proc, const E
     const QString motivo =
         e.numero == int(VbErr::DiskFull) ? QStringLiteral("Disco pieno: liberare spazio e riprovare") : e.descrizione;
     // Held by another program: nothing to check in the selections, only to wait.
-    ui.ask(Db::perUtente(e, messaggio + QStringLiteral("\r\n") + motivo) +
+    ui.ask((Db::inUso(e) ? Db::testoInUso() : messaggio + QStringLiteral("\r\n") + motivo) +
                QStringLiteral(" - L'archivio non è stato modificato"),
            Interaction::Ok, icona);
     return false;

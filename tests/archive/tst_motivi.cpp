@@ -1,6 +1,6 @@
 // Refusals that say why, in Italian: the archive held by another program (the editor, the
-// exports, the send and its marks, the start-up) and a full disk (exports, backups, the start-up,
-// the error log's lines).
+// exports, the send and its marks, the start-up) and a full disk (the editor, exports, backups,
+// the start-up, the error log's lines).
 #include "archive/ui/DataBackup.h"
 #include "archive/ui/Magazzino.h"
 #include "core/Database.h"
@@ -119,6 +119,34 @@ private Q_SLOTS:
         Aggiungi_Click(archivio);
         QCOMPARE(visti, (QStringList{Db::testoInUso(), "Prego verificare tutti i dati e riprovare"}));
         QCOMPARE(valoreDb("SELECT COUNT(*) FROM Magazzino").toInt(), 0);
+    }
+
+    // "Conferma" with the program folder's disk full says so, not to check the data; nothing is
+    // saved, and with room again the same confirm saves.
+    void editorOnAFullDisk()
+    {
+        DISCO_PICCOLO(disco);
+        QVERIFY(QDir().mkpath(disco.path("home/Dati")) && QDir().mkpath(disco.path("config")));
+        TestEnv env(TestEnv::Cartelle{disco.path("home"), disco.path("config")});
+        ArchivioProva archivio;
+        QStringList visti;
+        int salvati = -1;
+        nelEditor([&](AggiungiMateriale& ed) {
+            compilaPane(ed);
+            disco.riempi();
+            QTest::mouseClick(ed.CmdConferma, Qt::LeftButton);
+            visti = env.messages();
+            salvati = valoreDb("SELECT COUNT(*) FROM Magazzino").toInt();
+            disco.libera();
+            QPointer<AggiungiMateriale> aperto(&ed);
+            QTest::mouseClick(ed.CmdConferma, Qt::LeftButton);
+            if (aperto)
+                aperto->unload();
+        });
+        Aggiungi_Click(archivio);
+        QCOMPARE(visti, QStringList{kDiscoPieno});
+        QCOMPARE(salvati, 0);
+        QCOMPARE(valoreDb("SELECT COUNT(*) FROM Magazzino WHERE BarCode = '8001'").toInt(), 1);
     }
 
     // Both exports under a lock: the refusal and its reason in the same box.
