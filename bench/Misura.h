@@ -115,7 +115,7 @@ struct Nudo
     explicit Nudo(const QString& path)
     {
         riuscitoSqlite(db, sqlite3_open(QFile::encodeName(path).constData(), &db), "bare database (open)");
-        esegui("PRAGMA synchronous = FULL");
+        esegui("PRAGMA synchronous = EXTRA");
         sqlite3_busy_timeout(db, 5000);
     }
     ~Nudo() { sqlite3_close(db); }
