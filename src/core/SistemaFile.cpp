@@ -17,9 +17,11 @@ bool SistemaFileDiSistema::sincronizza(int fd)
 
 bool SistemaFileDiSistema::sincronizzaCartella(const QString& cartella)
 {
+    // A folder the user may write in but not read gives nothing to sync through: as SQLite
+    // decides for its own folders, there is nothing more to do then; a sync that fails is a failure.
     const int d = ::open(QFile::encodeName(cartella).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0)
-        return false;
+        return errno == EACCES;
     const bool ok = sincronizza(d);
     const int err = errno;
     ::close(d);

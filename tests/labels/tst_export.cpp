@@ -572,6 +572,30 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).dir().entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // A drop folder the user may write in but not list: the workbook is put in place all the same
+    // (there is no folder to sync through, as SQLite also takes it).
+    void exportIntoAFolderThatCannotBeListed()
+    {
+        TestEnv env;
+        archivioDiProva();
+        const QString cartella = env.path(QStringLiteral("consegne"));
+        QVERIFY(QDir().mkpath(cartella));
+        QVERIFY(QFile::setPermissions(cartella, QFile::WriteOwner | QFile::ExeOwner));
+        ScriptedInteraction& ia = env.interazione();
+        ia.paths << cartella + QStringLiteral("/magazzino.xlsx");
+        NoProgress p;
+        bool fatto = false;
+        {
+            SenzaCapacita senza({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+            fatto = ExportExcel::EsportaMagazzinoExcel(ia, false, p);
+        }
+        QVERIFY(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(fatto, qPrintable(ia.shown.join(QLatin1Char('|'))));
+        QCOMPARE(QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("magazzino.xlsx")});
+        QCOMPARE(righeDelFoglio(cartella + QStringLiteral("/magazzino.xlsx"), 1), 5);
+    }
+
     // A read-only file is not replaced, not even by root, who could write it.
     void readOnlyFileIsKept()
     {
