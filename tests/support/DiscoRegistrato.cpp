@@ -15,16 +15,27 @@
 
 size_t qHash(const DiscoRegistrato::Nodo& n, size_t seme)
 {
-    return qHashMulti(seme, n.dev, n.ino);
+    return qHashMulti(seme, n.dev, n.ino, n.nascita);
 }
 
 namespace {
 
 DiscoRegistrato* g_disco = nullptr; // the one recording now; none: SQLite's calls only pass
 
-DiscoRegistrato::Nodo nodoDi(const struct stat& st)
+// What the system says of `nome` in the folder `cartella` (AT_FDCWD: a path; with AT_EMPTY_PATH,
+// the open file `cartella` itself); false when it cannot be asked.
+bool chiedi(int cartella, const char* nome, int flags, DiscoRegistrato::Voce& v, bool* collegamento = nullptr)
 {
-    return {quint64(st.st_dev), quint64(st.st_ino)};
+    struct statx sx = {};
+    if (::statx(cartella, nome, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0)
+        return false;
+    v.nodo.dev = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    v.nodo.ino = sx.stx_ino;
+    v.nodo.nascita = (sx.stx_mask & STATX_BTIME) ? qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec : 0;
+    v.cartella = S_ISDIR(sx.stx_mode);
+    if (collegamento)
+        *collegamento = S_ISLNK(sx.stx_mode);
+    return true;
 }
 
 QString cartellaDi(const char* path)
@@ -278,13 +289,11 @@ void DiscoRegistrato::registraAlbero(const QString& cartella, int profondita)
     for (const QFileInfo& fi : voci) {
         if (fi.isSymLink())
             continue;
-        if (fi.isDir()) {
+        Voce v;
+        if (fi.isDir())
             registraAlbero(fi.absoluteFilePath(), profondita + 1);
-        } else {
-            struct stat st = {};
-            if (::lstat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0)
-                registraDati(nodoDi(st), fi.absoluteFilePath());
-        }
+        else if (chiedi(AT_FDCWD, QFile::encodeName(fi.absoluteFilePath()).constData(), AT_SYMLINK_NOFOLLOW, v))
+            registraDati(v.nodo, fi.absoluteFilePath());
     }
 }
 
@@ -305,35 +314,37 @@ void DiscoRegistrato::registraCartella(const QString& cartella)
     DIR* d = ::opendir(nome.constData());
     if (!d)
         return;
-    struct stat st = {};
+    Voce questa;
     QMap<QByteArray, Voce> voci;
-    if (::fstat(::dirfd(d), &st) == 0) {
-        while (const dirent* e = ::readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                continue;
-            struct stat s = {};
-            if (::fstatat(::dirfd(d), e->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(s.st_mode))
-                voci.insert(e->d_name, Voce{nodoDi(s), S_ISDIR(s.st_mode)});
-        }
+    const bool letta = chiedi(::dirfd(d), "", AT_EMPTY_PATH, questa);
+    while (letta) {
+        const dirent* e = ::readdir(d);
+        if (!e)
+            break;
+        Voce v;
+        bool collegamento = false;
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+            chiedi(::dirfd(d), e->d_name, AT_SYMLINK_NOFOLLOW, v, &collegamento) && !collegamento)
+            voci.insert(e->d_name, v);
     }
     ::closedir(d);
     QMutexLocker l(&m_mutex);
-    if (!m_tagliato)
-        m_voci.insert(nodoDi(st), voci);
+    if (letta && !m_tagliato)
+        m_voci.insert(questa.nodo, voci);
 }
 
 bool DiscoRegistrato::sincronizza(int fd)
 {
     if (::fsync(fd) != 0)
         return false;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0)
+    Voce v;
+    if (!chiedi(fd, "", AT_EMPTY_PATH, v))
         return false;
     const QString qui = QStringLiteral("/proc/self/fd/%1").arg(fd);
-    if (S_ISDIR(st.st_mode))
+    if (v.cartella)
         registraCartella(qui);
     else
-        registraDati(nodoDi(st), qui);
+        registraDati(v.nodo, qui);
     return true;
 }
 
@@ -371,9 +382,9 @@ void DiscoRegistrato::rifiutaRinomina(const QString& verso, int errore)
 
 void DiscoRegistrato::datiSincronizzati(const char* path)
 {
-    struct stat st = {};
-    if (::stat(path, &st) == 0)
-        registraDati(nodoDi(st), QFile::decodeName(path));
+    Voce v;
+    if (chiedi(AT_FDCWD, path, 0, v))
+        registraDati(v.nodo, QFile::decodeName(path));
 }
 
 void DiscoRegistrato::cartellaSincronizzata(const QString& cartella)
@@ -389,11 +400,11 @@ void DiscoRegistrato::taglia()
 
 void DiscoRegistrato::ricostruisci(const QString& radice, const QString& destinazione) const
 {
-    struct stat st = {};
-    if (::stat(QFile::encodeName(radice).constData(), &st) != 0 || !QDir().mkpath(destinazione))
+    Voce v;
+    if (!chiedi(AT_FDCWD, QFile::encodeName(radice).constData(), 0, v) || !QDir().mkpath(destinazione))
         qFatal("DiscoRegistrato: %s cannot be rebuilt", qPrintable(radice));
     QMutexLocker l(&m_mutex);
-    scrivi(nodoDi(st), destinazione, 0);
+    scrivi(v.nodo, destinazione, 0);
 }
 
 void DiscoRegistrato::scrivi(const Nodo& cartella, const QString& destinazione, int profondita) const

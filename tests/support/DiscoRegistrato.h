@@ -43,12 +43,14 @@ public:
     DiscoRegistrato(const DiscoRegistrato&) = delete;
     DiscoRegistrato& operator=(const DiscoRegistrato&) = delete;
 
-    // A file or folder, as the system tells them apart.
+    // A file or folder, as the system tells them apart: its inode, and its birth where the file
+    // system keeps it (a new file may get the number of one removed before).
     struct Nodo
     {
         quint64 dev = 0;
         quint64 ino = 0;
-        bool operator==(const Nodo& o) const { return dev == o.dev && ino == o.ino; }
+        qint64 nascita = 0; // ns
+        bool operator==(const Nodo& o) const { return dev == o.dev && ino == o.ino && nascita == o.nascita; }
     };
     struct Voce
     {
