@@ -253,31 +253,34 @@ EsitoSalvataggio salvaDati(const QString& folder, const QDateTime& quando, const
     bool ok = copiaCartella(dati, destDati, &err, skip);
     if (ok && !dbAperto.isEmpty()) {
         const QString rel = QDir(canonico(dati)).relativeFilePath(canonico(dbAperto));
-        QSqlQuery q(Db::dbNegozio());
-        ok = q.prepare(QStringLiteral("VACUUM INTO ?"));
-        const QString copiaDb = QDir(destDati).filePath(rel);
-        if (ok) {
-            q.addBindValue(copiaDb);
-            ok = q.exec();
-        }
+        const Esito copia = Db::copiaIn(QDir(destDati).filePath(rel));
+        ok = copia.ok;
         if (!ok)
-            err = q.lastError().text();
-        // SQLite's copy on the disk too before the backup takes its name.
-        if (ok) {
-            QFile f(copiaDb);
-            ok = f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
-            if (!ok)
-                err = Esito::fallito(VbErr::DiskFull, copiaDb).descrizione;
-        }
+            err = copia.descrizione;
     }
-    // Complete: it takes its name (the next free one, should another backup have taken it).
+    // Every file is on the disk: the folders' entries too, before the backup takes its name.
+    Esito motivo;
+    if (ok && !TextFile::sincronizzaAlbero(lavoro, &motivo)) {
+        ok = false;
+        err = motivo.descrizione;
+    }
+    // Complete: it takes its name (the next free one, should another backup have taken it), and
+    // is a backup only once that name lasts.
     if (ok) {
         const QString finale = nomeLibero(parent, nome, datata);
-        ok = !finale.isEmpty() && QDir(folder).rename(nomeLavoro, finale);
-        if (ok)
-            r.cartella = parent.filePath(finale);
-        else
+        if (finale.isEmpty()) {
+            ok = false;
             err = QStringLiteral("impossibile rinominare ") + lavoro;
+        } else if (TextFile::mettiAlPosto(lavoro, parent.filePath(finale), &motivo)) {
+            r.cartella = parent.filePath(finale);
+        } else if (!QFileInfo::exists(lavoro)) {
+            // Named but not lasting: it is whole, so it stays; the failure is said all the same.
+            r.esito = motivo;
+            return r;
+        } else {
+            ok = false;
+            err = motivo.descrizione;
+        }
     }
     if (!ok) {
         // Asked before the partial copy goes, which frees its room again.

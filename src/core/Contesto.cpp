@@ -1,5 +1,7 @@
 #include "core/Contesto.h"
 
+#include "core/SistemaFile.h"
+
 #include <QtGlobal>
 
 namespace {
@@ -24,6 +26,7 @@ Servizio<RegLink::Collegamento> g_collegamento{"register link"};
 Servizio<Importazioni> g_importazioni{"imports"};
 Servizio<StampantiSistema> g_stampanti{"printers"};
 Servizio<Finestre> g_finestre{"windows"};
+SistemaFile* g_sistemaFile = nullptr;
 
 } // namespace
 
@@ -96,6 +99,16 @@ void installaFinestre(Finestre* f)
     g_finestre.installato = f;
 }
 
+SistemaFile& sistemaFile()
+{
+    static SistemaFileDiSistema diSistema;
+    return g_sistemaFile ? *g_sistemaFile : diSistema;
+}
+void installaSistemaFile(SistemaFile* f)
+{
+    g_sistemaFile = f;
+}
+
 void reset()
 {
     g_stato.installato = nullptr;
@@ -105,6 +118,7 @@ void reset()
     g_importazioni.installato = nullptr;
     g_stampanti.installato = nullptr;
     g_finestre.installato = nullptr;
+    g_sistemaFile = nullptr;
 }
 
 } // namespace Contesto

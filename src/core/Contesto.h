@@ -8,6 +8,7 @@ struct AppState;
 class Finestre;
 class Importazioni;
 class StampantiSistema;
+class SistemaFile;
 class Programma;
 namespace RegLink {
 class Collegamento;
@@ -47,6 +48,11 @@ void installaImportazioni(Importazioni* i);
 // activation watch.
 Finestre& finestre();
 void installaFinestre(Finestre* f);
+
+// The file system's calls that make a change last (core/SistemaFile.h): the installed ones, or
+// the system's own when none is installed.
+SistemaFile& sistemaFile();
+void installaSistemaFile(SistemaFile* f);
 
 // Back to nothing installed (the program's end, a test's end).
 void reset();

@@ -5,6 +5,7 @@
 #include "core/IniFile.h"
 #include "core/Paths.h"
 #include "core/Schema.h"
+#include "core/TextFile.h"
 #include "core/store/Istruzione.h"
 
 #include <QDir>
@@ -66,10 +67,12 @@ Esito configure(QSqlDatabase& db)
         const bool notADb = code == QLatin1String("26") || code == QLatin1String("11");
         return Esito::fallito(notADb ? VbErr::NotADatabase : VbErr::DatabaseError, q.lastError().text());
     }
-    // Every write reaches the disk before it counts as done; a connection that cannot promise it
-    // is not used.
+    // Every commit is on the disk before it counts as done; a connection that cannot promise it is
+    // not used. In the rollback journal (kept, so a copy of the folder is a consistent database)
+    // the commit is the journal's deletion: only EXTRA syncs the folder after it, so a power cut
+    // cannot bring the journal back and undo the work.
     for (const QString& pragma :
-         {QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("PRAGMA foreign_keys = OFF")})
+         {QStringLiteral("PRAGMA synchronous = EXTRA"), QStringLiteral("PRAGMA foreign_keys = OFF")})
         if (!q.exec(pragma))
             return Esito::fallito(VbErr::DatabaseError, q.lastError().text());
     return registraFunzioni(db);
@@ -184,6 +187,24 @@ Esito verificaDatabase(const QString& path, const QStringList& required)
     return result;
 }
 
+Esito copiaIn(const QString& path)
+{
+    QSqlQuery q(dbNegozio());
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+        return esitoDi(q.lastError());
+    q.addBindValue(path);
+    if (!q.exec())
+        return esitoDi(q.lastError());
+    // A journal beside the copy means SQLite did not finish it: the next open would play it back.
+    for (const char* resto : {"-journal", "-wal"})
+        if (QFileInfo::exists(path + QLatin1String(resto)))
+            return Esito::fallito(VbErr::DeviceIO, QStringLiteral("copia non chiusa: ") + path + QLatin1String(resto));
+    Esito motivo;
+    if (!TextFile::sincronizzaFile(path, &motivo))
+        return motivo;
+    return Esito::riuscito();
+}
+
 bool ScriviPercorsoProgramma()
 {
     QDir().mkpath(Paths::configFolder());
@@ -280,7 +301,8 @@ QString motivoPerUtente(const Esito& esito)
 
 QString perUtente(const Esito& esito, const QString& testo)
 {
-    return inUso(esito) ? testoInUso() : testo;
+    const QString motivo = motivoPerUtente(esito);
+    return motivo.isEmpty() ? testo : motivo;
 }
 
 namespace {

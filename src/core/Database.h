@@ -27,6 +27,11 @@ void ChiudiDatabase();
 // tables in `required`. The open connection is not touched.
 Esito verificaDatabase(const QString& path, const QStringList& required);
 
+// A consistent copy of the open database written by SQLite (VACUUM INTO) into `path`, which must
+// be missing or empty, and made lasting: complete, closed (no journal beside it) and synced. The
+// folder's entry is the caller's to sync, with the name the copy finally takes.
+Esito copiaIn(const QString& path);
+
 // Writes [Tavrino] Percorso = the program folder to the program-location file.
 [[nodiscard]] bool ScriviPercorsoProgramma();
 
@@ -50,7 +55,7 @@ bool discoPienoNelTesto(const QString& testo);
 // The reason a failure gives the user to act on, empty when it has none: the archive held by
 // another program, or a full disk.
 QString motivoPerUtente(const Esito& esito);
-// `testo`, or testoInUso() when `esito` failed because another program held the database.
+// `testo`, or the reason the user can act on when `esito` has one (motivoPerUtente).
 QString perUtente(const Esito& esito, const QString& testo);
 
 // For work a timer starts (the IN-folder poll, the list reload): while it lives, a statement that

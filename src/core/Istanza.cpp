@@ -5,6 +5,7 @@
 #include "core/ErrorLog.h"
 #include "core/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QSysInfo>
@@ -23,10 +24,19 @@ Blocco blocca()
     blocco->setStaleLockTime(0);
     if (blocco->tryLock(0))
         return Blocco::Unica;
-    const auto err = blocco->error();
+    auto err = blocco->error();
     qint64 pid = 0;
     QString host, nome;
-    const bool info = err == QLockFile::LockFailedError && blocco->getLockInfo(&pid, &host, &nome);
+    bool info = err == QLockFile::LockFailedError && blocco->getLockInfo(&pid, &host, &nome);
+    // A lock naming this very process on this machine was left by a program that ended and whose
+    // number the system gave to us: we hold no lock now, so it is nobody's.
+    if (info && pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName() &&
+        blocco->removeStaleLockFile()) {
+        if (blocco->tryLock(0))
+            return Blocco::Unica;
+        err = blocco->error();
+        info = err == QLockFile::LockFailedError && blocco->getLockInfo(&pid, &host, &nome);
+    }
     blocco.reset();
     if (err != QLockFile::LockFailedError)
         return Blocco::Errore;

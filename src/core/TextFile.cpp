@@ -1,6 +1,8 @@
 #include "core/TextFile.h"
 
+#include "core/Contesto.h"
 #include "core/ErrorLog.h"
+#include "core/SistemaFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,17 +110,63 @@ void imposta(Esito* motivo, const Esito& e)
         *motivo = e;
 }
 
-// The folder's entry made lasting too: a rename is on the disk only once its folder is.
-void sincronizzaCartella(const QString& path)
+// Past this depth a tree is not one the program made.
+constexpr int kProfonditaMassima = 64;
+
+bool sincronizzaSotto(const QString& cartella, int profondita, Esito* motivo)
 {
-    const int d = ::open(nomeDiSistema(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0)
-        return;
-    ::fsync(d);
-    ::close(d);
+    if (profondita > kProfonditaMassima) {
+        imposta(motivo, Esito::fallito(VbErr::PathNotFound, cartella));
+        return false;
+    }
+    const QFileInfoList sotto =
+        QDir(cartella).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& fi : sotto)
+        if (!fi.isSymLink() && !sincronizzaSotto(fi.absoluteFilePath(), profondita + 1, motivo))
+            return false;
+    return sincronizzaCartella(cartella, motivo);
 }
 
 } // namespace
+
+bool sincronizzaFile(const QString& path, Esito* motivo)
+{
+    const int fd = ::open(nomeDiSistema(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        imposta(motivo, motivoErrno(errno, path));
+        return false;
+    }
+    const bool ok = Contesto::sistemaFile().sincronizza(fd);
+    const int err = errno;
+    ::close(fd);
+    if (!ok)
+        imposta(motivo, motivoErrno(err, path));
+    return ok;
+}
+
+bool sincronizzaCartella(const QString& cartella, Esito* motivo)
+{
+    if (Contesto::sistemaFile().sincronizzaCartella(cartella))
+        return true;
+    imposta(motivo, motivoErrno(errno, cartella));
+    return false;
+}
+
+bool sincronizzaAlbero(const QString& radice, Esito* motivo)
+{
+    return sincronizzaSotto(radice, 0, motivo);
+}
+
+bool mettiAlPosto(const QString& da, const QString& a, Esito* motivo)
+{
+    if (!Contesto::sistemaFile().rinomina(da, a)) {
+        imposta(motivo, motivoErrno(errno, a));
+        return false;
+    }
+    const QString cartella = QFileInfo(a).absolutePath();
+    const QString partenza = QFileInfo(da).absolutePath();
+    return sincronizzaCartella(cartella, motivo) && (partenza == cartella || sincronizzaCartella(partenza, motivo));
+}
 
 bool eCollegamento(const QString& path)
 {
@@ -221,7 +269,7 @@ bool copiaIntera(const QString& sorgente, const QString& destinazione, Esito* mo
             break;
         }
     }
-    if (ok && ::fsync(a.fd) != 0) {
+    if (ok && !Contesto::sistemaFile().sincronizza(a.fd)) {
         err = errno;
         ok = false;
     }
@@ -267,23 +315,25 @@ bool writeAtomically(const QString& percorso, const QByteArray& bytes, Esito* mo
     bool ok = ::stat(nome.constData(), &vecchio) != 0 || ::fchmod(a.fd, vecchio.st_mode & 07777) == 0;
     // Every byte written and on the disk before the rename: a full disk must fail here, while the
     // old file is still whole, and a crash after the rename must not leave an empty file.
-    ok = ok && scriviTutto(a.fd, bytes) && ::fsync(a.fd) == 0;
-    int err = errno;
+    ok = ok && scriviTutto(a.fd, bytes) && Contesto::sistemaFile().sincronizza(a.fd);
+    const int err = errno;
     if (::close(a.fd) != 0 && ok) {
+        imposta(motivo, motivoErrno(errno, path));
         ok = false;
-        err = errno;
+    } else if (!ok) {
+        imposta(motivo, motivoErrno(err, path));
     }
-    // rename() puts the new file in the old one's place in one step, and never follows a link.
-    if (ok && ::rename(nomeDiSistema(temp).constData(), nome.constData()) != 0) {
+    // The rename puts the new file in the old one's place in one step, and never follows a link.
+    if (ok && !mettiAlPosto(temp, path, motivo)) {
+        // Renamed but not lasting: the new file is in place, only the promise is missing.
+        if (!QFileInfo::exists(temp))
+            return false;
         ok = false;
-        err = errno;
     }
     if (!ok) {
         ::unlink(nomeDiSistema(temp).constData());
-        imposta(motivo, motivoErrno(err, path));
         return false;
     }
-    sincronizzaCartella(path);
     return true;
 }
 

@@ -31,6 +31,21 @@ enum class Collegamento { Rifiuta, Segui };
 [[nodiscard]] bool writeAtomically(const QString& path, const QByteArray& bytes, Esito* motivo = nullptr,
                                    Collegamento collegamento = Collegamento::Rifiuta);
 
+// What makes a change last: the program tells the user something is saved only once these
+// succeeded, so a power cut after it cannot take it back. They go through the installed
+// SistemaFile (core/SistemaFile.h).
+// The data of the file at `path` on the disk (opened without following a link).
+[[nodiscard]] bool sincronizzaFile(const QString& path, Esito* motivo = nullptr);
+// The folder's entries on the disk: a file made, renamed or removed in it.
+[[nodiscard]] bool sincronizzaCartella(const QString& cartella, Esito* motivo = nullptr);
+// Every folder of the tree at `radice` synced, the deepest first and `radice` last; links are not
+// followed. For a tree just copied whose files are on the disk already.
+[[nodiscard]] bool sincronizzaAlbero(const QString& radice, Esito* motivo = nullptr);
+// Puts the complete file or folder `da`, whose data are on the disk, in place of `a` by one
+// rename, then syncs the folder: true only once the new name lasts. A failed rename moves
+// nothing; a failed sync after it leaves the new name in place but not lasting, and says so.
+[[nodiscard]] bool mettiAlPosto(const QString& da, const QString& a, Esito* motivo = nullptr);
+
 // Where the program writes, it follows no link: anyone who may write into OUT or IN could
 // otherwise have the program create or overwrite files wherever its user may write. A symbolic
 // link where one of its files is expected is refused, never written through nor replaced.

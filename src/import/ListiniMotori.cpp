@@ -154,7 +154,7 @@ bool fallitoDb(Interaction& ui, ProgressSink& sink, const QString& proc, const E
     const QString motivo =
         e.numero == int(VbErr::DiskFull) ? QStringLiteral("Disco pieno: liberare spazio e riprovare") : e.descrizione;
     // Held by another program: nothing to check in the selections, only to wait.
-    ui.ask(Db::perUtente(e, messaggio + QStringLiteral("\r\n") + motivo) +
+    ui.ask((Db::inUso(e) ? Db::testoInUso() : messaggio + QStringLiteral("\r\n") + motivo) +
                QStringLiteral(" - L'archivio non è stato modificato"),
            Interaction::Ok, icona);
     return false;
@@ -298,18 +298,9 @@ Esito copiaArchivio(const QString& cartella)
     if (!a)
         return a.motivo;
     ::close(a.fd);
-    QString err;
-    if (!Db::exec(QStringLiteral("VACUUM INTO ?"), {nuova}, &err)) {
+    if (const Esito e = Db::copiaIn(nuova); !e) {
         QFile::remove(nuova);
-        return causaReale(Esito::fallito(VbErr::DatabaseError, err));
-    }
-    {
-        QFile f(nuova);
-        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) {
-            f.close();
-            QFile::remove(nuova);
-            return causaReale(Esito::fallito(VbErr::DiskFull, nuova));
-        }
+        return causaReale(e);
     }
     // A journal left beside an older copy would be played back into the new one.
     for (const char* resto : {"-journal", "-wal", "-shm"}) {
@@ -319,9 +310,12 @@ Esito copiaArchivio(const QString& cartella)
             return Esito::fallito(VbErr::PermissionDenied, j);
         }
     }
-    if (std::rename(QFile::encodeName(nuova).constData(), QFile::encodeName(finale).constData()) != 0) {
+    // The folder may be new: its own entry lasts too.
+    Esito motivo;
+    if (!TextFile::sincronizzaCartella(QFileInfo(cartella).absolutePath(), &motivo) ||
+        !TextFile::mettiAlPosto(nuova, finale, &motivo)) {
         QFile::remove(nuova);
-        return Esito::fallito(VbErr::PermissionDenied, finale);
+        return motivo;
     }
     return Esito::riuscito();
 }

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -46,8 +49,13 @@ ExportWorkbook::ExportWorkbook(const QString& destinazione)
     // Rows go to disk as they are written, so memory stays flat whatever the archive's size; the
     // rows must come in order, and a cell behind the current row fails the export. The sheets'
     // own temporary files lie beside the workbook, on the disk the user chose, not in a /tmp that
-    // may be held in memory.
-    m_cartella = QFile::encodeName(QFileInfo(m_temp).absolutePath());
+    // may be held in memory: in a folder of this export's own, so what the library leaves open is
+    // known for ours.
+    if (const Esito e = creaCartellaFogli(); !e) {
+        m_motivo = e;
+        togliTemporaneo();
+        return;
+    }
     lxw_workbook_options opzioni{};
     opzioni.constant_memory = LXW_TRUE;
     opzioni.tmpdir = m_cartella.data();
@@ -67,9 +75,80 @@ ExportWorkbook::ExportWorkbook(const QString& destinazione)
 ExportWorkbook::~ExportWorkbook()
 {
     if (m_wb && !m_chiuso)
-        workbook_close(m_wb); // frees it; the half file goes below
+        chiudiLibreria(); // frees it; the half file goes below
     if (!m_chiuso)
         togliTemporaneo();
+    liberaFogli();
+}
+
+QString ExportWorkbook::cartellaFogli(const QString& destinazione)
+{
+    const QFileInfo fi(destinazione);
+    return fi.dir().filePath(QStringLiteral(".~") + fi.fileName() + QStringLiteral(".fogli"));
+}
+
+Esito ExportWorkbook::creaCartellaFogli()
+{
+    const QString cartella = cartellaFogli(m_destinazione);
+    const QByteArray nome = QFile::encodeName(cartella);
+    // One left by an export that was killed is ours, and empty (the library removes each file's
+    // name as it makes it); a link of that name is removed itself, never followed.
+    struct stat st = {};
+    if (::lstat(nome.constData(), &st) == 0 &&
+        (S_ISDIR(st.st_mode) ? ::rmdir(nome.constData()) : ::unlink(nome.constData())) != 0)
+        return Esito::fallito(VbErr::PermissionDenied, motivoDiSistema() + QStringLiteral(": ") + cartella);
+    if (::mkdir(nome.constData(), 0700) != 0)
+        return Esito::fallito(errno == ENOSPC ? VbErr::DiskFull : VbErr::PermissionDenied,
+                              motivoDiSistema() + QStringLiteral(": ") + cartella);
+    m_fogli = cartella;
+    // The name the system gives the files open in it (/proc/self/fd), which follows no link.
+    char* reale = ::realpath(nome.constData(), nullptr);
+    m_cartella = reale ? QByteArray(reale) : nome;
+    std::free(reale);
+    return Esito::riuscito();
+}
+
+int ExportWorkbook::chiudiLibreria()
+{
+    const lxw_error e = workbook_close(m_wb);
+    m_wb = nullptr;
+    // Asked before what the library left goes, which frees its room again.
+    m_pieno = (e != LXW_NO_ERROR || m_errore != 0) && discoQuasiPieno(m_temp);
+    liberaFogli();
+    return e;
+}
+
+void ExportWorkbook::liberaFogli()
+{
+    if (m_fogli.isEmpty())
+        return;
+    // libxlsxwriter leaves the sheets' temporary files of a workbook it could not write open
+    // (removed from the folder, so their room comes back only once they are closed). Each such
+    // descriptor is pointed at /dev/null instead: the room comes back at once, nothing stays open
+    // on the user's disk, and the library's lost FILE keeps a descriptor that no other file takes.
+    const QByteArray dentro = m_cartella + '/';
+    const int nullo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (DIR* d = nullo >= 0 ? ::opendir("/proc/self/fd") : nullptr) {
+        while (const dirent* e = ::readdir(d)) {
+            bool numero = false;
+            const int fd = QByteArray(e->d_name).toInt(&numero);
+            if (!numero || fd == nullo || fd == ::dirfd(d))
+                continue;
+            char dove[PATH_MAX];
+            const QByteArray percorso = QByteArrayLiteral("/proc/self/fd/") + e->d_name;
+            const ssize_t n = ::readlink(percorso.constData(), dove, sizeof dove);
+            if (n > 0 && QByteArray(dove, n).startsWith(dentro))
+                ::dup3(nullo, fd, O_CLOEXEC);
+        }
+        ::closedir(d);
+    }
+    if (nullo >= 0)
+        ::close(nullo);
+    // Empty now: the library removes each file's name as it makes it.
+    if (::rmdir(QFile::encodeName(m_fogli).constData()) != 0)
+        ScriviErrore(QStringLiteral("Magazzino"), QStringLiteral("ExportWorkbook"), VbErr::PermissionDenied,
+                     motivoDiSistema() + QStringLiteral(": ") + m_fogli);
+    m_fogli.clear();
 }
 
 void ExportWorkbook::togliTemporaneo()
@@ -218,14 +297,10 @@ Esito ExportWorkbook::chiudi()
         return Esito::fallito(VbErr::PathNotFound, m_destinazione);
     if (!m_wb)
         return m_motivo.ok ? Esito::fallito(VbErr::PermissionDenied, m_temp) : m_motivo;
-    const lxw_error e = workbook_close(m_wb);
-    m_wb = nullptr;
-    annota(e);
+    annota(chiudiLibreria());
     if (m_errore != 0) {
-        // Asked before the partial file goes, which frees its room again.
-        const bool pieno = discoQuasiPieno(m_temp);
         togliTemporaneo();
-        return Esito::fallito(pieno ? VbErr::DiskFull : VbErr::PermissionDenied,
+        return Esito::fallito(m_pieno ? VbErr::DiskFull : VbErr::PermissionDenied,
                               QString::fromUtf8(lxw_strerror(lxw_error(m_errore))) + QStringLiteral(": ") + m_temp);
     }
     if (const Esito e = verificaFogli(); !e) {
@@ -238,21 +313,22 @@ Esito ExportWorkbook::chiudi()
         return e;
     }
     // On the disk before it takes the old file's place: a crash must leave the old file, not an
-    // empty new one.
-    const int fd = ::open(QFile::encodeName(m_temp).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const QString motivo = motivoDiSistema();
-        if (fd >= 0)
-            ::close(fd);
+    // empty new one. The rename replaces the old file in one step, and the export is done once
+    // the new name lasts.
+    Esito motivo;
+    if (!TextFile::sincronizzaFile(m_temp, &motivo)) {
         togliTemporaneo();
-        return Esito::fallito(VbErr::DiskFull, motivo + QStringLiteral(": ") + m_temp);
+        return motivo;
     }
-    ::close(fd);
-    // rename() replaces the old file in one step: it is either the old or the whole new one.
-    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_destinazione).constData()) != 0) {
-        const QString motivo = motivoDiSistema();
-        togliTemporaneo();
-        return Esito::fallito(VbErr::PermissionDenied, motivo + QStringLiteral(": ") + m_destinazione);
+    if (!TextFile::mettiAlPosto(m_temp, m_destinazione, &motivo)) {
+        if (QFileInfo::exists(m_temp)) {
+            togliTemporaneo();
+        } else {
+            // In place, but not lasting: the file is the user's now, only the promise is missing.
+            m_creato = false;
+            m_chiuso = true;
+        }
+        return motivo;
     }
     m_chiuso = true;
     return Esito::riuscito();

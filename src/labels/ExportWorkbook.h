@@ -28,6 +28,11 @@ public:
     // cannot be, the export fails without writing anything.
     static QString temporaneo(const QString& destinazione);
 
+    // The folder, beside the destination and removed when the export ends, where the library
+    // keeps each sheet's rows until the workbook is put together: "<folder>/.~<name>.fogli". One
+    // left by an export that was killed is removed when the next export of that name starts.
+    static QString cartellaFogli(const QString& destinazione);
+
     // Fails when the destination is a file that is read-only by its mode or that the user may not
     // write: such a file is never replaced, even by a user (root) whom the system lets write it.
     static Esito sostituibile(const QString& destinazione);
@@ -60,9 +65,15 @@ private:
     Esito verificaFogli() const;
     // Removes the temporary file this export made, once.
     void togliTemporaneo();
+    Esito creaCartellaFogli();
+    // workbook_close(), then nothing of the library left open in the sheets' folder.
+    int chiudiLibreria();
+    // Closes what the library left open in the sheets' folder and removes the folder.
+    void liberaFogli();
     QString m_destinazione;
     QString m_temp;
-    QByteArray m_cartella; // where the sheets' own temporary files go, for the workbook's life
+    QString m_fogli;       // the sheets' folder, while it exists
+    QByteArray m_cartella; // its real path, where the sheets' own temporary files go
     lxw_workbook* m_wb = nullptr;
     lxw_worksheet* m_ws = nullptr;
     lxw_format* m_formatoData = nullptr;
@@ -72,6 +83,7 @@ private:
     QList<int> m_righe;    // rows with cells, per sheet
     int m_ultimaRiga = -1; // of the current sheet
     Esito m_motivo;        // why the temporary file could not be made
+    bool m_pieno = false;  // the disk was (next to) full when the library failed
     bool m_creato = false; // the temporary file is ours
     bool m_chiuso = false;
 };

@@ -206,6 +206,11 @@ void inviaAlleCasse(PannelloTrasferimento& p, Mittente& mittente)
     case PluStaging::EsitoPreparazione::TroppeRighe:
         svuotaTab(p);
         return;
+    case PluStaging::EsitoPreparazione::ArchivioInUso:
+        // Nothing was staged and every mark stays: the send can simply be tried again.
+        svuotaTab(p);
+        Contesto::interazione().ask(Db::testoInUso(), Interaction::Ok, Interaction::Icon::Warning);
+        return;
     case PluStaging::EsitoPreparazione::Errore:
         svuotaTab(p);
         Contesto::interazione().ask(

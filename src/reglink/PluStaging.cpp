@@ -83,6 +83,13 @@ void logErrore(VbErr e, const QString& dettaglio)
     ScriviErrore(kModulo, QStringLiteral("PreparaTabxInvio"), e, dettaglio);
 }
 
+// A database failure, logged; another program holding the database is told apart (it passes).
+EsitoPreparazione fallita(const QString& errore)
+{
+    logErrore(VbErr::DatabaseError, errore);
+    return Db::inUso(errore) ? EsitoPreparazione::ArchivioInUso : EsitoPreparazione::Errore;
+}
+
 } // namespace
 
 QString PulisciDescrizione(const QString& descrizione)
@@ -185,8 +192,7 @@ EsitoPreparazione PreparaTabxInvio(bool soloModificati, PannelloTrasferimento& p
     // Everything is read first: no cursor stays open while the staging table is written.
     const Letto<std::vector<Articoli::ArticoloInvio>> letti = Articoli::articoliDaInviare(soloModificati);
     if (!letti.ok) {
-        logErrore(VbErr::DatabaseError, letti.errore);
-        return EsitoPreparazione::Errore;
+        return fallita(letti.errore);
     }
     const std::vector<Articoli::ArticoloInvio>& articoli = *letti.valore;
     if (articoli.empty())
@@ -195,13 +201,11 @@ EsitoPreparazione PreparaTabxInvio(bool soloModificati, PannelloTrasferimento& p
     // The first promotion row of each article, and the extra barcodes in barcode order.
     const Letto<QHash<qint64, Articoli::OffertaInvio>> primeOfferte = Articoli::primeOfferte();
     if (!primeOfferte.ok) {
-        logErrore(VbErr::DatabaseError, primeOfferte.errore);
-        return EsitoPreparazione::Errore;
+        return fallita(primeOfferte.errore);
     }
     const Letto<QHash<qint64, QStringList>> extra = Articoli::barCodeUlterioriDaInviare();
     if (!extra.ok) {
-        logErrore(VbErr::DatabaseError, extra.errore);
-        return EsitoPreparazione::Errore;
+        return fallita(extra.errore);
     }
     const QHash<qint64, Articoli::OffertaInvio>& offerte = *primeOfferte.valore;
     const QHash<qint64, QStringList>& ulteriori = *extra.valore;
@@ -224,13 +228,11 @@ EsitoPreparazione PreparaTabxInvio(bool soloModificati, PannelloTrasferimento& p
     Db::Transaction tr;
     QString errore = tr.errore();
     if (!tr.ok() || !Db::exec(QStringLiteral("DELETE FROM MagazzinoPerQuidar"), {}, &errore)) {
-        logErrore(VbErr::DatabaseError, errore);
-        return EsitoPreparazione::Errore;
+        return fallita(errore);
     }
     Inserimento ins;
     if (!ins.prepara()) {
-        logErrore(VbErr::DatabaseError, ins.errore);
-        return EsitoPreparazione::Errore;
+        return fallita(ins.errore);
     }
     auto inserisci = [&ins](const RigaStaging& r) { return ins.aggiungi(r); };
 
@@ -282,8 +284,7 @@ EsitoPreparazione PreparaTabxInvio(bool soloModificati, PannelloTrasferimento& p
                 } else {
                     const Letto<int> cod = CodiceRepartoDaDescrizione(genere);
                     if (!cod.ok) {
-                        logErrore(VbErr::DatabaseError, cod.errore);
-                        return EsitoPreparazione::Errore;
+                        return fallita(cod.errore);
                     }
                     rep = QString::number(*cod.valore);
                 }
@@ -293,23 +294,20 @@ EsitoPreparazione PreparaTabxInvio(bool soloModificati, PannelloTrasferimento& p
         }
 
         if (!inserisci(r)) {
-            logErrore(VbErr::DatabaseError, ins.errore);
-            return EsitoPreparazione::Errore;
+            return fallita(ins.errore);
         }
         for (const QString& extra : ulteriori.value(a.cod)) {
             RigaStaging e = r;
             e.ordinale = ++numero;
             e.barCode = extra;
             if (!inserisci(e)) {
-                logErrore(VbErr::DatabaseError, ins.errore);
-                return EsitoPreparazione::Errore;
+                return fallita(ins.errore);
             }
         }
         ++numero;
     }
     if (!tr.commit()) {
-        logErrore(VbErr::DatabaseError, tr.errore());
-        return EsitoPreparazione::Errore;
+        return fallita(tr.errore());
     }
     return EsitoPreparazione::Preparata;
 }

@@ -44,10 +44,11 @@ QString FormattaPrezzo(const QVariant& prezzo);
 Letto<int> CodiceRepartoDaDescrizione(const QString& descrizione);
 
 enum class [[nodiscard]] EsitoPreparazione{
-    Preparata,   // the staging table was rebuilt
-    Vuota,       // no article selected: the table is left as it was
-    TroppeRighe, // full archive with more PLUs than numbers: refused, the table is left as it was
-    Errore       // a database failure: nothing changed
+    Preparata,    // the staging table was rebuilt
+    Vuota,        // no article selected: the table is left as it was
+    TroppeRighe,  // full archive with more PLUs than numbers: refused, the table is left as it was
+    Errore,       // a database failure: nothing changed
+    ArchivioInUso // another program held the database: nothing changed
 };
 
 // PreparaTabxInvio: fills MagazzinoPerQuidar from the articles (all, or only those marked as

@@ -1,6 +1,6 @@
 // Refusals that say why, in Italian: the archive held by another program (the editor, the
-// exports, the send's marks, the start-up) and a full disk (exports, backups, the start-up, the
-// error log's lines).
+// exports, the send and its marks, the start-up) and a full disk (the editor, exports, backups,
+// the start-up, the error log's lines).
 #include "archive/ui/DataBackup.h"
 #include "archive/ui/Magazzino.h"
 #include "core/Database.h"
@@ -11,8 +11,10 @@
 #include "core/ui/Startup.h"
 #include "editing/ui/AggiungiMateriale.h"
 #include "labels/ExportExcel.h"
+#include "support/DiscoPiccolo.h"
 #include "support/FakeRegister.h"
 #include "support/LineaProva.h"
+#include "support/NelEditor.h"
 #include "support/Pannelli.h"
 #include "support/TestEnv.h"
 
@@ -29,7 +31,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QtTest>
-#include <sys/mount.h>
 
 namespace {
 
@@ -67,65 +68,6 @@ private:
     static inline const QString kNome = QStringLiteral("altro programma");
 };
 
-// A small file system of its own (a tmpfs, which needs the right to mount: without it the test
-// is skipped), and a file that fills it up to the last byte.
-class DiscoPiccolo
-{
-public:
-    DiscoPiccolo()
-    {
-        m_ok = m_dir.isValid() && ::mount("tavrino-prova", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
-                                          MS_NOSUID | MS_NODEV, "size=2m") == 0;
-    }
-    ~DiscoPiccolo()
-    {
-        if (m_ok)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-    QString path(const QString& nome = {}) const { return nome.isEmpty() ? m_dir.path() : m_dir.filePath(nome); }
-    // Writes until the disk refuses a byte more.
-    void riempi() const
-    {
-        QFile f(path(QStringLiteral("riempimento")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
-        const QByteArray blocco(4096, 'x');
-        while (f.write(blocco) == blocco.size()) {
-        }
-        while (f.write("x", 1) == 1) {
-        }
-    }
-    void libera() const { QFile::remove(path(QStringLiteral("riempimento"))); }
-    DiscoPiccolo(const DiscoPiccolo&) = delete;
-    DiscoPiccolo& operator=(const DiscoPiccolo&) = delete;
-
-private:
-    QTemporaryDir m_dir;
-    bool m_ok = false;
-};
-
-#define DISCO_PICCOLO(nome)                                                                                            \
-    DiscoPiccolo nome;                                                                                                 \
-    if (!nome.ok())                                                                                                    \
-    QSKIP("no right to mount a small file system here")
-
-// Runs `f` on the editor once it is shown modally (its load waits first).
-void nelEditor(std::function<void(AggiungiMateriale&)> f)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, f] {
-        AggiungiMateriale* w = Forms::instance<AggiungiMateriale>();
-        if (!w || !w->isVisible() || w->windowModality() != Qt::ApplicationModal)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QTimer::singleShot(8000, w, [w] { w->unload(); });
-        f(*w);
-    });
-    poll->start();
-}
-
 void articolo(int cod, const QString& barCode, int modificato = 1)
 {
     QVERIFY(
@@ -162,12 +104,7 @@ private Q_SLOTS:
         ArchivioProva archivio;
         QStringList visti;
         nelEditor([&](AggiungiMateriale& ed) {
-            ed.TxtDesc->setText("PANE");
-            ed.LbLBarCode->setText("8001");
-            ed.CboGenere->setCurrentIndex(1);
-            ed.CboFornitore->setEditText("BIANCHI");
-            ed.txtAcquisto->setText("5");
-            ed.TxtCosto->setText("11");
+            compilaPane(ed);
             {
                 ArchivioTenuto tenuto;
                 QTest::mouseClick(ed.CmdConferma, Qt::LeftButton);
@@ -182,6 +119,34 @@ private Q_SLOTS:
         Aggiungi_Click(archivio);
         QCOMPARE(visti, (QStringList{Db::testoInUso(), "Prego verificare tutti i dati e riprovare"}));
         QCOMPARE(valoreDb("SELECT COUNT(*) FROM Magazzino").toInt(), 0);
+    }
+
+    // "Conferma" with the program folder's disk full says so, not to check the data; nothing is
+    // saved, and with room again the same confirm saves.
+    void editorOnAFullDisk()
+    {
+        DISCO_PICCOLO(disco);
+        QVERIFY(QDir().mkpath(disco.path("home/Dati")) && QDir().mkpath(disco.path("config")));
+        TestEnv env(TestEnv::Cartelle{disco.path("home"), disco.path("config")});
+        ArchivioProva archivio;
+        QStringList visti;
+        int salvati = -1;
+        nelEditor([&](AggiungiMateriale& ed) {
+            compilaPane(ed);
+            disco.riempi();
+            QTest::mouseClick(ed.CmdConferma, Qt::LeftButton);
+            visti = env.messages();
+            salvati = valoreDb("SELECT COUNT(*) FROM Magazzino").toInt();
+            disco.libera();
+            QPointer<AggiungiMateriale> aperto(&ed);
+            QTest::mouseClick(ed.CmdConferma, Qt::LeftButton);
+            if (aperto)
+                aperto->unload();
+        });
+        Aggiungi_Click(archivio);
+        QCOMPARE(visti, QStringList{kDiscoPieno});
+        QCOMPARE(salvati, 0);
+        QCOMPARE(valoreDb("SELECT COUNT(*) FROM Magazzino WHERE BarCode = '8001'").toInt(), 1);
     }
 
     // Both exports under a lock: the refusal and its reason in the same box.
@@ -203,9 +168,11 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(env.path("venduto.xlsx")) && !QFile::exists(env.path("magazzino.xlsx")));
     }
 
-    // The changed articles reach the register, but another program holds the archive when their
-    // marks should go: the end of the send says so, and that they will go out again.
-    void sendWhoseMarksStayUnderALock()
+    // "Invia PLU >>>" while another program holds the archive. Held from the start: the send
+    // stops before any register is called and says why. Taken when the marks should go: the
+    // changed articles reach the register, and the end of the send says that they will go out
+    // again. Every mark stays.
+    void sendUnderALock()
     {
         TestEnv env;
         LineaProva linea(0.1);
@@ -214,6 +181,18 @@ private Q_SLOTS:
         articolo(2, "8002");
         auto reg = FakeRegister::serial(env, 41);
         app().impostazioniRegCassa.portaCOM = "41";
+        Magazzino& w = Forms::get<Magazzino>();
+        w.showModeless();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.ckModificati->isChecked());
+        {
+            ArchivioTenuto tenuto;
+            w.cmdInviaPLU->click();
+        }
+        QCOMPARE(env.messages(), QStringList{Db::testoInUso()});
+        QVERIFY(reg->received().isEmpty());
+        QCOMPARE(segnati(), 2);
+
         std::unique_ptr<ArchivioTenuto> tenuto;
         env.interazione().answerWith = [&tenuto](const QString& testo, Interaction::Buttons) {
             if (testo != "DEVI INVIARE SU ALTRA POSTAZIONE ?")
@@ -221,13 +200,8 @@ private Q_SLOTS:
             tenuto = std::make_unique<ArchivioTenuto>(); // taken while the question is up
             return Interaction::No;
         };
-        Magazzino& w = Forms::get<Magazzino>();
-        w.showModeless();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.ckModificati->isChecked());
         w.cmdInviaPLU->click();
         tenuto.reset();
-
         QCOMPARE(reg->commandsStartingWith("A/").size(), 2);
         QCOMPARE(env.messages().last(),
                  "PROCEDURA DI INVIO TERMINATA\r\n\r\n" + Db::testoInUso() +

@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT COUNT(*) FROM Reparti WHERE Descrizione = 'Reparto' || Cod AND Iva = 0 AND "
                        "PrezzoPrefissato = 0 AND Sconto = 0 AND NoFiscale = 0"),
                  40);
-        QCOMPARE(valoreDb("PRAGMA synchronous").toInt(), 2); // FULL
+        QCOMPARE(valoreDb("PRAGMA synchronous").toInt(), 3); // EXTRA
         // The program-location file records the program folder.
         QCOMPARE(LeggiINI(Paths::programLocationFile(), "Tavrino", "Percorso", "?"), env.home());
     }

@@ -1,10 +1,13 @@
 // One program per program folder: a second start shows its notice and ends by itself, the first
-// keeps running, and a lock left behind by a killed program does not lock the shop out.
+// keeps running, and a lock left behind by a killed program does not lock the shop out, even
+// when it names the process number this program was given.
+#include "core/Istanza.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +108,29 @@ private Q_SLOTS:
         QTest::qWait(3000); // longer than the second start's notice: this one really runs
         QCOMPARE(again.state(), QProcess::Running);
         stop(again);
+    }
+
+    // The lock of an ended program whose process number the system gave to this one: it names
+    // this very process, which holds no lock, so it is nobody's and is taken over.
+    void lockNamingThisProcessIsStale()
+    {
+        TestEnv env(false);
+        const QString percorso = env.path(QStringLiteral("tavrino.lock"));
+        QByteArray lasciato;
+        {
+            QLockFile altro(percorso);
+            QVERIFY(altro.tryLock(0));
+            lasciato = readAll(percorso);
+        }
+        QVERIFY(lasciato.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        writeRaw(percorso, lasciato);
+        QCOMPARE(Istanza::blocca(), Istanza::Blocco::Unica);
+        QVERIFY(QFile::exists(percorso));
+        // Held now: a second program, as any other, meets a live lock.
+        QLockFile secondo(percorso);
+        QVERIFY(!secondo.tryLock(0));
+        Istanza::rilascia();
+        QVERIFY(!QFile::exists(percorso));
     }
 };
 

@@ -820,7 +820,11 @@ private Q_SLOTS:
             });
             orologio.start();
             sonda.start(5);
-            QTest::qWait(1000);
+            // Until both have reached the database and given up (each logs it once); a wait that
+            // ends the last tick counts too.
+            QTRY_VERIFY_WITH_TIMEOUT(errori(c.env).filter(Db::testoInUso()).size() == 2, 15000);
+            QTest::qWait(50);
+            fermo = qMax(fermo, orologio.elapsed() - ultimo);
             QVERIFY2(fermo < 150, qPrintable(QStringLiteral("finestra ferma per %1 ms").arg(fermo)));
             QCOMPARE(c.inIN(), QStringList{QStringLiteral("A1.txt")});
             QCOMPARE(w.ListMagazzino->testo(0, ArticleList::colDescrizione), QStringLiteral("Prima"));

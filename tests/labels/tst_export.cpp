@@ -4,11 +4,13 @@
 // article window's button and save dialog.
 #include "archive/ArticleList.h"
 #include "archive/ui/Magazzino.h"
+#include "core/ArchivioZip.h"
 #include "core/Database.h"
 #include "core/VbConvert.h"
 #include "labels/ExportExcel.h"
 #include "labels/ExportWorkbook.h"
 #include "labels/ReportSupport.h"
+#include "support/DiscoPiccolo.h"
 #include "support/LimiteFile.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SenzaCapacita.h"
@@ -23,6 +25,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +98,42 @@ public:
 private:
     ScriptedInteraction& m_s;
 };
+
+// What this process holds open: the file of each descriptor (a removed one ends in " (deleted)").
+QStringList aperti()
+{
+    QStringList out;
+    const QDir fd(QStringLiteral("/proc/self/fd"));
+    for (const QString& n : fd.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char dove[PATH_MAX];
+        const ssize_t l = ::readlink(QFile::encodeName(fd.filePath(n)).constData(), dove, sizeof dove);
+        if (l > 0)
+            out << QFile::decodeName(QByteArray(dove, l));
+    }
+    return out;
+}
+
+// The rows of a workbook's sheet as the file holds them.
+int righeDelFoglio(const QString& path, int foglio)
+{
+    ArchivioZip zip;
+    QString errore;
+    QByteArray xml;
+    if (!zip.apri(path, &errore) ||
+        !zip.leggi(QStringLiteral("xl/worksheets/sheet%1.xml").arg(foglio), xml, 256 << 20, &errore))
+        return -1;
+    return int(xml.count("<row "));
+}
+
+// `n` articles with descriptions of every length up to 120 characters, in one statement.
+void articoliLunghi(int n)
+{
+    QVERIFY(Db::exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                    "INSERT INTO Magazzino (CodMateriale, Descrizione, BarCode, \"Quantità\", Costo, "
+                                    "Costo2) SELECT i, 'Art ' || i || substr(hex(randomblob(60)), 1, i % 117), "
+                                    "'80' || i, i % 13, 2.5, 1.25 FROM n")
+                         .arg(n)));
+}
 
 } // namespace
 
@@ -230,18 +270,23 @@ private Q_SLOTS:
         const QString temp = ExportWorkbook::temporaneo(path);
         QCOMPARE(QFileInfo(temp).fileName(), QStringLiteral(".~venduto.xlsx.tmp"));
         const QString altro = env.path(QStringLiteral("altro.txt"));
-        if (genere == QLatin1String("file"))
+        // The sheets' folder of the killed export stays too.
+        const QString fogli = ExportWorkbook::cartellaFogli(path);
+        if (genere == QLatin1String("file")) {
             writeRaw(temp, QByteArray("PK\x03\x04 mezzo file", 16));
-        else {
+            QVERIFY(QDir().mkpath(fogli));
+        } else {
             if (genere == QLatin1String("link"))
                 writeRaw(altro, "da non toccare");
             QVERIFY(QFile::link(altro, temp));
+            QVERIFY(QFile::link(altro, fogli));
         }
         ScriptedInteraction& ia = env.interazione();
         ia.paths << path;
         NoProgress p;
         QVERIFY(ExportExcel::EsportaVendutoExcel(ia, QDate(2026, 12, 1), QDate(2026, 12, 1), p));
         QVERIFY(!QFileInfo(temp).exists() && !QFileInfo(temp).isSymLink());
+        QVERIFY(!QFileInfo(fogli).exists() && !QFileInfo(fogli).isSymLink());
         QVERIFY(!QFileInfo(path).isSymLink());
         QCOMPARE(colonna(readXlsx(path), QStringLiteral("Foglio1"), 0), QStringList{QStringLiteral("pane")});
         if (genere == QLatin1String("link"))
@@ -406,6 +451,61 @@ private Q_SLOTS:
         QCOMPARE(ia.notices.constLast(), QStringLiteral("Esportazione NON Effettuata!!!"));
         QCOMPARE(readAll(path), QByteArray("contenuto da non perdere"));
         QVERIFY(!QFileInfo::exists(ExportWorkbook::temporaneo(path)));
+        // Nothing of it stays open either (the library's own files for the sheets), and with
+        // room again the same export is done.
+        QCOMPARE(aperti().filter(QStringLiteral("/.~esistente.xlsx")), QStringList());
+        QVERIFY(!QFileInfo::exists(ExportWorkbook::cartellaFogli(path)));
+        ia.paths << path;
+        ia.answers.clear();
+        ia.answers << Interaction::Yes;
+        QVERIFY(ExportExcel::EsportaVendutoExcel(ia, QDate::currentDate(), QDate::currentDate(), p));
+        QCOMPARE(ia.notices.constLast(), QStringLiteral("Operazione Effettuata"));
+        QCOMPARE(righeDelFoglio(path, 1), 2);
+        QCOMPARE(QDir(env.home()).entryList({QStringLiteral(".~*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+
+    // On a stick with little room: each failed export gives all its room back at once (none of
+    // its files stays open on the stick), so a retry after freeing some space is done.
+    void failedExportGivesBackItsRoom()
+    {
+        DISCO_PICCOLO(disco);
+        TestEnv env;
+        articoliLunghi(1500);
+        disco.riempiLasciando(256 * 1024);
+        const qint64 prima = disco.libero();
+        ScriptedInteraction& ia = env.interazione();
+        NoProgress p;
+        const QString path = disco.path(QStringLiteral("magazzino.xlsx"));
+        for (int volta = 0; volta < 3; ++volta) {
+            ia.paths << path;
+            QVERIFY(!ExportExcel::EsportaMagazzinoExcel(ia, false, p));
+            QCOMPARE(ia.shown.constLast(),
+                     QStringLiteral("Esportazione NON Effettuata!!!\n\nDisco pieno: liberare spazio e riprovare"));
+            QCOMPARE(aperti().filter(disco.path()), QStringList());
+            QCOMPARE(disco.libero(), prima);
+        }
+        QCOMPARE(QDir(disco.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("riempimento")});
+        disco.libera();
+        ia.paths << path;
+        QVERIFY(ExportExcel::EsportaMagazzinoExcel(ia, false, p));
+        QCOMPARE(righeDelFoglio(path, 1), 1501);
+    }
+
+    // A large archive: the finished workbook is read back with every row end counted once,
+    // wherever it falls between the blocks read, so tens of thousands of rows are exported whole.
+    void largeArchiveIsWhole()
+    {
+        TestEnv env;
+        articoliLunghi(30000);
+        ScriptedInteraction& ia = env.interazione();
+        const QString path = env.path(QStringLiteral("grande.xlsx"));
+        ia.paths << path;
+        NoProgress p;
+        QVERIFY(ExportExcel::EsportaMagazzinoExcel(ia, false, p));
+        QCOMPARE(ia.shown, QStringList{QStringLiteral("Operazione Effettuata")});
+        QCOMPARE(righeDelFoglio(path, 1), 30001);
+        QCOMPARE(righeDelFoglio(path, 2), 2);
     }
 
     void exportThroughTheArticleWindow()
@@ -470,6 +570,30 @@ private Q_SLOTS:
         }
         QCOMPARE(readAll(path), QByteArray("il vecchio lavoro"));
         QCOMPARE(QFileInfo(path).dir().entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A drop folder the user may write in but not list: the workbook is put in place all the same
+    // (there is no folder to sync through, as SQLite also takes it).
+    void exportIntoAFolderThatCannotBeListed()
+    {
+        TestEnv env;
+        archivioDiProva();
+        const QString cartella = env.path(QStringLiteral("consegne"));
+        QVERIFY(QDir().mkpath(cartella));
+        QVERIFY(QFile::setPermissions(cartella, QFile::WriteOwner | QFile::ExeOwner));
+        ScriptedInteraction& ia = env.interazione();
+        ia.paths << cartella + QStringLiteral("/magazzino.xlsx");
+        NoProgress p;
+        bool fatto = false;
+        {
+            SenzaCapacita senza({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+            fatto = ExportExcel::EsportaMagazzinoExcel(ia, false, p);
+        }
+        QVERIFY(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(fatto, qPrintable(ia.shown.join(QLatin1Char('|'))));
+        QCOMPARE(QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("magazzino.xlsx")});
+        QCOMPARE(righeDelFoglio(cartella + QStringLiteral("/magazzino.xlsx"), 1), 5);
     }
 
     // A read-only file is not replaced, not even by root, who could write it.

@@ -6,6 +6,8 @@ Interaction::Button ScriptedInteraction::ask(const QString& text, Buttons button
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown << t;
     asked << t;
+    if (onShown)
+        onShown(t);
     if (answerWith)
         return answerWith(t, buttons);
     if (!answers.isEmpty())
@@ -66,6 +68,8 @@ void ScriptedInteraction::notice(const QString& text)
 {
     notices << text;
     shown << text;
+    if (onShown)
+        onShown(text);
 }
 
 void ScriptedInteraction::noticeWithoutWaiting(const QString& text)

@@ -36,6 +36,8 @@ public:
     QQueue<Button> answers; // message boxes
     // When set, every message box is answered by this instead (with its text as shown).
     std::function<Button(const QString& text, Buttons buttons)> answerWith;
+    // When set, told of every message-box text and notice as it is shown, before it is answered.
+    std::function<void(const QString& text)> onShown;
     QQueue<std::optional<QString>> texts; // the input box; none left: Cancel
     QQueue<QString> paths;                // the pickers; none left: Cancel
     QQueue<QColor> colours;               // the colour picker; none left: Cancel

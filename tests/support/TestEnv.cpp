@@ -35,6 +35,7 @@ struct TestEnv::Servizi
         Contesto::installaStampanti(stampanti.get());
         Contesto::installaCollegamento(collegamento.get());
         Contesto::installaImportazioni(importazioni.get());
+        Contesto::installaSistemaFile(nullptr); // the system's own
     }
 
     // Each service leaves the context before it is destroyed, the last installed first: one that
@@ -188,6 +189,10 @@ void TestEnv::usaProgramma(Programma& p)
 void TestEnv::usaStampanti(StampantiSistema& s)
 {
     Contesto::installaStampanti(&s);
+}
+void TestEnv::usaSistemaFile(SistemaFile& f)
+{
+    Contesto::installaSistemaFile(&f);
 }
 
 QByteArray readAll(const QString& path)

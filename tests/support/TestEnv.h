@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class SistemaFile;
 namespace RegLink {
 class Collegamento;
 }
@@ -96,6 +97,9 @@ public:
     void usaInterazione(Interaction& i);
     void usaProgramma(Programma& p);
     void usaStampanti(StampantiSistema& s);
+    // Puts `f` in the context as the file system's calls (core/SistemaFile.h) in place of the
+    // system's own, which are back before the TestEnv closes its windows.
+    void usaSistemaFile(SistemaFile& f);
 
     TestEnv(const TestEnv&) = delete;
     TestEnv& operator=(const TestEnv&) = delete;
