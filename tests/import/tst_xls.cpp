@@ -39,7 +39,7 @@ QList<RigaCelle> righe(const QString& path, int foglio, QString* errore)
     const auto c = apriCartella(path, errore);
     if (!c || !c->leggiFoglio(
                   c->fogli().value(foglio),
-                  [&](const RigaCelle& r) {
+                  [&](int, const RigaCelle& r) {
                       out << r;
                       return true;
                   },
