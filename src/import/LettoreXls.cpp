@@ -254,10 +254,19 @@ bool esegui(const QString& path, int foglio, ProtocolloXls& p, QString* errore)
     proc.setArguments(argomenti);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.setStandardErrorFile(QProcess::nullDevice());
+#ifdef TAVRINO_SANITIZZATO
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    const QString opzioni = ambiente.value(QStringLiteral("ASAN_OPTIONS"));
+    ambiente.insert(QStringLiteral("ASAN_OPTIONS"), (opzioni.isEmpty() ? QString() : opzioni + QLatin1Char(':')) +
+                                                        QStringLiteral("hard_rss_limit_mb=%1").arg(kMemoria >> 20));
+    proc.setProcessEnvironment(ambiente);
+#endif
     proc.setChildProcessModifier([] {
         rlimit r{};
+#ifndef TAVRINO_SANITIZZATO
         r.rlim_cur = r.rlim_max = rlim_t(kMemoria);
         setrlimit(RLIMIT_AS, &r);
+#endif
         r.rlim_cur = kSecondiCpu;
         r.rlim_max = kSecondiCpu + 5;
         setrlimit(RLIMIT_CPU, &r);

@@ -31,6 +31,13 @@ const QByteArray kFoglio = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s
                            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
 const QByteArray kTesti = "<sst><si><t>Des</t></si><si><t>Pane</t></si></sst>";
 
+// The sanitizers hold freed memory back (their quarantine) and keep shadow memory beside it.
+#ifdef TAVRINO_SANITIZZATO
+constexpr long kPiccoMassimoMiB = 1024;
+#else
+constexpr long kPiccoMassimoMiB = 300;
+#endif
+
 long piccoMiB()
 {
     rusage u{};
@@ -302,7 +309,7 @@ private Q_SLOTS:
                 &e));
         }
         QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(piccoMiB() < 300);
+        QVERIFY(piccoMiB() < kPiccoMassimoMiB);
         QCOMPARE(e, motivo);
 
         rifiutataDallImportazione(path);
