@@ -380,17 +380,46 @@ public:
     QStringList fogli() const override { return m_nomi; }
     bool leggiFoglio(const QString& foglio, const RigaFoglio& riga, QString* errore, int* colonne) const override;
 
-    // The shared strings (each cut to kLunghezzaTesto letters) one after the other in UTF-8, and
-    // where each begins: a table of hundreds of thousands of texts stays a few bytes over its text.
-    struct TestiCondivisi
+    // The shared strings (each cut to kLunghezzaTesto letters) one after the other in UTF-8, in
+    // blocks of 1 MiB filled once: hundreds of thousands of texts take a few bytes over their
+    // letters, and a table grown whole would need its size twice over while it grows.
+    class TestiCondivisi
     {
-        QByteArray utf8;
-        QVector<quint32> inizi{0}; // string k is utf8[inizi[k], inizi[k + 1])
-        qsizetype quanti() const { return inizi.size() - 1; }
+    public:
+        qsizetype quanti() const { return m_lunghezze.size(); }
         QString testo(qsizetype k) const
         {
-            return QString::fromUtf8(utf8.constData() + inizi.at(k), inizi.at(k + 1) - inizi.at(k));
+            const quint32 i = m_inizi.at(k);
+            return QString::fromUtf8(m_blocchi.at(qsizetype(i >> kBitBlocco)).constData() + (i & (kBlocco - 1)),
+                                     m_lunghezze.at(k));
         }
+        void aggiungi(std::string_view t)
+        {
+            if (m_blocchi.isEmpty() || m_blocchi.last().size() + qsizetype(t.size()) > kBlocco) {
+                chiudi();
+                m_blocchi << QByteArray();
+                m_blocchi.last().reserve(kBlocco);
+            }
+            m_inizi << (quint32(m_blocchi.size() - 1) << kBitBlocco | quint32(m_blocchi.last().size()));
+            m_lunghezze << quint16(t.size());
+            m_blocchi.last().append(t.data(), qsizetype(t.size()));
+        }
+        // The table is whole: what was reserved and not filled goes back.
+        void chiudi()
+        {
+            if (!m_blocchi.isEmpty())
+                m_blocchi.last().squeeze();
+            m_inizi.squeeze();
+            m_lunghezze.squeeze();
+        }
+
+    private:
+        static constexpr int kBitBlocco = 20;
+        static constexpr quint32 kBlocco = 1u << kBitBlocco;
+        static_assert(Cartella::kLunghezzaTesto * 4 < 65536, "a text's bytes fit its length");
+        QList<QByteArray> m_blocchi;
+        QVector<quint32> m_inizi;     // each text's block (the bits above kBitBlocco) and place in it
+        QVector<quint16> m_lunghezze; // its bytes
     };
     // What the sheet reading needs of the workbook.
     const TestiCondivisi& testi() const { return m_testi; }
@@ -583,8 +612,7 @@ public:
         if (t.size() > std::size_t(Cartella::kMassimoTestoCella) && troppoLungo(daUtf8(t)))
             return lungo();
         const std::string_view tenuto = primeLettereUtf8(t, Cartella::kLunghezzaTesto);
-        m_testi.utf8.append(tenuto.data(), qsizetype(tenuto.size()));
-        m_testi.inizi << quint32(m_testi.utf8.size());
+        m_testi.aggiungi(tenuto);
         return true;
     }
     bool testo(std::string_view t) override { return m_profondita == 0 || m_stringa.testo(t) || lungo(); }
@@ -885,8 +913,7 @@ bool CartellaXlsx::apri(const QString& path, QString* errore)
         Condivisi condivisi(parteStringhe, m_testi);
         if (!leggiParte(parteStringhe, kParteIntera, condivisi, errore))
             return false;
-        m_testi.utf8.squeeze();
-        m_testi.inizi.squeeze();
+        m_testi.chiudi();
     }
     if (!parteStili.isEmpty()) {
         Stili stili;
