@@ -70,6 +70,37 @@ private:
         return out;
     }
 
+    // A one-sheet package around `foglio` and the shared strings `testi`, written to `path` and opened.
+    static std::unique_ptr<Cartella> conFoglio(const QString& path, const QByteArray& foglio,
+                                               const QByteArray& testi = kTesti)
+    {
+        scriviPacchetto(path,
+                        pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", testi)));
+        QString e;
+        auto c = apriCartella(path, &e);
+        if (!c)
+            qWarning() << e;
+        return c;
+    }
+
+    // The sheet as read: its data rows "number:cell|cell|..." joined by " ", or why it is refused.
+    static QString lettura(const Cartella& c)
+    {
+        QStringList lette;
+        QString e;
+        const bool letto = c.leggiFoglio(
+            QStringLiteral("PRODOTTI$"),
+            [&](int numero, const RigaCelle& r) {
+                QStringList t;
+                for (const Cella& k : r)
+                    t << k.comeTesto();
+                lette << QString::number(numero) + QLatin1Char(':') + t.join(QLatin1Char('|'));
+                return true;
+            },
+            &e);
+        return letto ? lette.join(QLatin1Char(' ')) : e;
+    }
+
     // Through the user's path: "Impossibile eseguire l'importazione" and the archive untouched.
     void rifiutataDallImportazione(const QString& path)
     {
@@ -313,50 +344,6 @@ private Q_SLOTS:
         QCOMPARE(e, motivo);
 
         rifiutataDallImportazione(path);
-    }
-
-    // What libexpat refuses and what a workbook never holds: refused as damaged, saying why.
-    void partiNonXml_data()
-    {
-        QTest::addColumn<QByteArray>("foglio");
-        QTest::addColumn<QString>("motivo"); // after "la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: "
-        const QByteArray resto = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
-        QTest::newRow("DTD with entities")
-            << "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>" + resto
-            << QStringLiteral("contiene una dichiarazione <!DOCTYPE>, che nessun programma di fogli di calcolo scrive");
-        QTest::newRow("control character in a name")
-            << QByteArray("<worksheet><sheet\x01"
-                          "Data/></worksheet>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
-        QTest::newRow("byte-order mark in a name")
-            << QByteArray("<worksheet><sheet\xef\xbb\xbf/></worksheet>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
-        QTest::newRow("a prefix declared twice")
-            << QByteArray("<worksheet xmlns:x=\"u\" xmlns:x=\"v\"/>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 24 (duplicate attribute)");
-        QTest::newRow("the reserved prefix bound")
-            << QByteArray("<worksheet xmlns:xml=\"http://x\"/>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 1 (reserved prefix (xml) must not be undeclared or "
-                              "bound to another namespace name)");
-        QTest::newRow("encoding utf8") << "<?xml version=\"1.0\" encoding=\"utf8\"?>\n" + resto
-                                       << QStringLiteral("XML non valido alla riga 1, colonna 31 (unknown encoding)");
-        QTest::newRow("cut inside a row") << resto.left(40)
-                                          << QStringLiteral("XML non valido alla riga 1, colonna 41 (no element "
-                                                            "found)");
-    }
-    void partiNonXml()
-    {
-        QFETCH(QByteArray, foglio);
-        QFETCH(QString, motivo);
-        const QString path = m_env->path(QStringLiteral("nonxml.xlsx"));
-        scriviPacchetto(path,
-                        pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", kTesti)));
-        QString e;
-        const auto c = apriCartella(path, &e);
-        QVERIFY2(c, qPrintable(e));
-        QVERIFY(!c->leggiFoglio(
-            QStringLiteral("PRODOTTI$"), [](int, const RigaCelle&) { return true; }, &e));
-        QCOMPARE(e, Cartella::danneggiata(QStringLiteral("xl/worksheets/sheet1.xml: ") + motivo));
     }
 
     // Both readers give the same rows: the first row holding a value names the columns, empty rows
@@ -636,21 +623,13 @@ private Q_SLOTS:
                                     << QStringLiteral("5:||1|2||3");
         QTest::newRow("no row numbers") << QByteArray("<row><c r=\"B2\"><v>1</v></c></row><row><c><v>2</v></c></row>")
                                         << QStringLiteral("2:|1 3:2");
-        QTest::newRow("four letters") << QByteArray("<row r=\"5\"><c r=\"ZZZZ5\"><v>1</v></c></row>")
-                                      << QStringLiteral("La cella \"ZZZZ5\" della riga 5 ha un riferimento non valido: "
-                                                        "la cartella di lavoro è danneggiata");
-        QTest::newRow("blank before it") << QByteArray("<row r=\"63\"><c r=\" F63\"><v>1</v></c></row>")
-                                         << QStringLiteral("La cella \" F63\" della riga 63 ha un riferimento non "
-                                                           "valido: la cartella di lavoro è danneggiata");
-        QTest::newRow("no row in it") << QByteArray("<row r=\"2\"><c r=\"F\"><v>1</v></c></row>")
-                                      << QStringLiteral("La cella \"F\" della riga 2 ha un riferimento non valido: "
-                                                        "la cartella di lavoro è danneggiata");
-        QTest::newRow("row 0") << QByteArray("<row r=\"2\"><c r=\"A0\"><v>1</v></c></row>")
-                               << QStringLiteral("La cella \"A0\" della riga 2 ha un riferimento non valido: la "
-                                                 "cartella di lavoro è danneggiata");
-        QTest::newRow("row past the sheet") << QByteArray("<row r=\"2\"><c r=\"A1048577\"><v>1</v></c></row>")
-                                            << QStringLiteral("La cella \"A1048577\" della riga 2 ha un riferimento "
-                                                              "non valido: la cartella di lavoro è danneggiata");
+        // Malformed references (four letters, a blank before, no row, row 0, a row past the sheet).
+        for (const auto& [rif, riga] : {std::pair{"ZZZZ5", 5}, {" F63", 63}, {"F", 2}, {"A0", 2}, {"A1048577", 2}})
+            QTest::newRow(rif) << "<row r=\"" + QByteArray::number(riga) + "\"><c r=\"" + rif + "\"><v>1</v></c></row>"
+                               << QStringLiteral("La cella \"%1\" della riga %2 ha un riferimento non valido: la "
+                                                 "cartella di lavoro è danneggiata")
+                                      .arg(QLatin1String(rif))
+                                      .arg(riga);
         QTest::newRow("row number no number")
             << QByteArray("<row r=\"x2\"><c><v>1</v></c></row>")
             << QStringLiteral("la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: la riga \"x2\" dopo la "
@@ -687,60 +666,76 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, riga);
         QFETCH(QString, atteso);
-        const QString path = m_env->path(QStringLiteral("rif.xlsx"));
-        scriviPacchetto(path, pacchetto(parte("xl/worksheets/sheet1.xml",
-                                              "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
-                                              "</row>" +
-                                                  riga + "</sheetData></worksheet>"),
-                                        parte("xl/sharedStrings.xml", kTesti)));
-        QString e;
-        const auto c = apriCartella(path, &e);
-        QVERIFY2(c, qPrintable(e));
-        QStringList lette;
-        if (c->leggiFoglio(
-                QStringLiteral("PRODOTTI$"),
-                [&](int numero, const RigaCelle& r) {
-                    QStringList t;
-                    for (const Cella& k : r)
-                        t << k.comeTesto();
-                    lette << QString::number(numero) + QLatin1Char(':') + t.join(QLatin1Char('|'));
-                    return true;
-                },
-                &e))
-            e = lette.join(QLatin1Char(' '));
-        QCOMPARE(e, atteso);
+        const auto c = conFoglio(m_env->path(QStringLiteral("celle.xlsx")),
+                                 "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + riga +
+                                     "</sheetData></worksheet>");
+        QVERIFY(c);
+        QCOMPARE(lettura(*c), atteso);
     }
 
-    // A sheet that is not XML is refused as damaged, whichever reader reads it, and the import
-    // writes nothing.
+    // A sheet that is not XML, or holds what a workbook never does, is refused as damaged, saying
+    // what is wrong, and the import writes nothing.
     void fogliNonXml_data()
     {
         QTest::addColumn<QByteArray>("foglio");
+        QTest::addColumn<QString>("motivo"); // after "la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: "
         const QByteArray testa = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row><row><c t=\"s\"><v>1</v></c>";
-        QTest::newRow("tags crossed") << testa + "</sheetData></row></worksheet>";
-        QTest::newRow("ends inside a row") << testa;
-        QTest::newRow("unknown entity") << testa + "<c t=\"str\"><v>&nbsp;</v></c></row></sheetData></worksheet>";
-        QTest::newRow("not UTF-8") << testa + "<c t=\"str\"><v>Caff\xe8</v></c></row></sheetData></worksheet>";
-        QTest::newRow("a second root") << testa + "</row></sheetData></worksheet><worksheet/>";
-        QTest::newRow("undeclared prefix") << testa + "<x:c><v>1</v></x:c></row></sheetData></worksheet>";
-        QTest::newRow("repeated attribute") << testa + "<c t=\"s\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
+        QTest::newRow("tags crossed") << testa + "</sheetData></row></worksheet>"
+                                      << QStringLiteral("XML non valido alla riga 1, colonna 83 (mismatched tag)");
+        QTest::newRow("ends inside a row") << testa
+                                           << QStringLiteral("XML non valido alla riga 1, colonna 81 (no element "
+                                                             "found)");
+        QTest::newRow("unknown entity") << testa + "<c t=\"str\"><v>&nbsp;</v></c></row></sheetData></worksheet>"
+                                        << QStringLiteral("XML non valido alla riga 1, colonna 95 (undefined entity)");
+        QTest::newRow("not UTF-8") << testa + "<c t=\"str\"><v>Caff\xe8</v></c></row></sheetData></worksheet>"
+                                   << QStringLiteral("XML non valido alla riga 1, colonna 99 (not well-formed "
+                                                     "(invalid token))");
+        QTest::newRow("a second root") << testa + "</row></sheetData></worksheet><worksheet/>"
+                                       << QStringLiteral("XML non valido alla riga 1, colonna 111 (junk after document "
+                                                         "element)");
+        QTest::newRow("undeclared prefix") << testa + "<x:c><v>1</v></x:c></row></sheetData></worksheet>"
+                                           << QStringLiteral("XML non valido alla riga 1, colonna 81 (unbound prefix)");
+        QTest::newRow("repeated attribute") << testa + "<c t=\"s\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>"
+                                            << QStringLiteral("XML non valido alla riga 1, colonna 90 (duplicate "
+                                                              "attribute)");
         QByteArray utf16 = "\xff\xfe";
         const QString rotto = QString::fromLatin1(testa + "</sheetData></row></worksheet>");
         utf16.append(reinterpret_cast<const char*>(rotto.utf16()), rotto.size() * 2);
-        QTest::newRow("tags crossed, UTF-16") << utf16;
+        QTest::newRow("tags crossed, UTF-16") << utf16
+                                              << QStringLiteral("XML non valido alla riga 1, colonna 84 (mismatched "
+                                                                "tag)");
+        const QByteArray resto = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+        QTest::newRow("DTD with entities")
+            << "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>" + resto
+            << QStringLiteral("contiene una dichiarazione <!DOCTYPE>, che nessun programma di fogli di calcolo scrive");
+        QTest::newRow("control character in a name")
+            << QByteArray("<worksheet><sheet\x01"
+                          "Data/></worksheet>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
+        QTest::newRow("byte-order mark in a name")
+            << QByteArray("<worksheet><sheet\xef\xbb\xbf/></worksheet>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
+        QTest::newRow("a prefix declared twice")
+            << QByteArray("<worksheet xmlns:x=\"u\" xmlns:x=\"v\"/>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 24 (duplicate attribute)");
+        QTest::newRow("the reserved prefix bound")
+            << QByteArray("<worksheet xmlns:xml=\"http://x\"/>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 1 (reserved prefix (xml) must not be undeclared or "
+                              "bound to another namespace name)");
+        QTest::newRow("encoding utf8") << "<?xml version=\"1.0\" encoding=\"utf8\"?>\n" + resto
+                                       << QStringLiteral("XML non valido alla riga 1, colonna 31 (unknown encoding)");
+        QTest::newRow("cut inside a row") << resto.left(40)
+                                          << QStringLiteral("XML non valido alla riga 1, colonna 41 (no element "
+                                                            "found)");
     }
     void fogliNonXml()
     {
         QFETCH(QByteArray, foglio);
+        QFETCH(QString, motivo);
         const QString path = m_env->path(QStringLiteral("nonxml.xlsx"));
-        scriviPacchetto(path,
-                        pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", kTesti)));
-        QString e;
-        const auto c = apriCartella(path, &e);
-        QVERIFY2(c, qPrintable(e));
-        QVERIFY(!c->leggiFoglio(
-            QStringLiteral("PRODOTTI$"), [](int, const RigaCelle&) { return true; }, &e));
-        QVERIFY2(e.startsWith(QStringLiteral("la cartella di lavoro è danneggiata")), qPrintable(e));
+        const auto c = conFoglio(path, foglio);
+        QVERIFY(c);
+        QCOMPARE(lettura(*c), Cartella::danneggiata(QStringLiteral("xl/worksheets/sheet1.xml: ") + motivo));
         rifiutataDallImportazione(path);
     }
 
