@@ -234,9 +234,9 @@ std::string_view primeLettereUtf8(std::string_view t, int lettere)
     return t;
 }
 
-// Column index (A = 0) and row of a reference such as "AB12"; false when it is not one (letters,
-// then a row number from 1 to 1048576). A column past XFD is given for the caller to refuse.
-bool riferimento(std::string_view r, int& colonna, int& riga)
+// Column index (A = 0) of a reference such as "AB12"; false when it is not one (one to three
+// letters, then a row number from 1 to 1048576). A column past XFD is given for the caller to refuse.
+bool riferimento(std::string_view r, int& colonna)
 {
     std::size_t i = 0;
     int c = 0;
@@ -255,7 +255,6 @@ bool riferimento(std::string_view r, int& colonna, int& riga)
             return false;
     }
     colonna = c - 1;
-    riga = int(n);
     return true;
 }
 
@@ -367,7 +366,7 @@ private:
     int m_fonetica = 0;
 };
 
-// True when a cell's text (UTF-8) is longer than a cell may be.
+// True when a cell's text is longer than a cell may be.
 bool troppoLungo(const QString& t)
 {
     return t.size() > Cartella::kMassimoTestoCella;
@@ -396,7 +395,8 @@ public:
         void aggiungi(std::string_view t)
         {
             if (m_blocchi.isEmpty() || m_blocchi.last().size() + qsizetype(t.size()) > kBlocco) {
-                chiudi();
+                if (!m_blocchi.isEmpty())
+                    m_blocchi.last().squeeze();
                 m_blocchi << QByteArray();
                 m_blocchi.last().reserve(kBlocco);
             }
@@ -707,8 +707,7 @@ private:
     {
         const char* r = a.valore("r");
         int colonna = int(m_celle.size());
-        int rigaRif = 0;
-        if (r && !riferimento(r, colonna, rigaRif))
+        if (r && !riferimento(r, colonna))
             return rifiuta(QStringLiteral("La cella \"%1\" della riga %2 ha un riferimento non valido: la cartella "
                                           "di lavoro è danneggiata")
                                .arg(mostrato(r))
