@@ -688,8 +688,7 @@ private:
             if (!ok || numero > kMassimeRighe)
                 return rifiuta(Cartella::danneggiata(
                     m_parte + QStringLiteral(": la riga \"%1\" dopo la riga %2 ha un numero non valido")
-                                  .arg(mostrato(r))
-                                  .arg(m_numero)));
+                                  .arg(mostrato(r), QString::number(m_numero))));
             if (numero <= m_numero)
                 return rifiuta(Cartella::danneggiata(
                     m_parte + QStringLiteral(": la riga %1 viene dopo la riga %2").arg(numero).arg(m_numero)));
@@ -710,8 +709,7 @@ private:
         if (r && !riferimento(r, colonna))
             return rifiuta(QStringLiteral("La cella \"%1\" della riga %2 ha un riferimento non valido: la cartella "
                                           "di lavoro è danneggiata")
-                               .arg(mostrato(r))
-                               .arg(m_numero));
+                               .arg(mostrato(r), QString::number(m_numero)));
         if (colonna > kMassimaColonna)
             return rifiuta(Cartella::troppoGrande(m_parte + QStringLiteral(": colonna oltre XFD")));
         m_colonna = colonna;

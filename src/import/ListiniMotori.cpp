@@ -610,10 +610,9 @@ bool fondiFoglio(const Cartella& c, const QString& foglio, int colonneRichieste,
     if (lette == 0)
         return rifiutaFoglio(QStringLiteral("Il foglio \"%1\" non contiene righe di dati").arg(nomeVisibile(foglio)));
     if (colonneRichieste > larghezza)
-        return rifiutaFoglio(QStringLiteral("La colonna %1 è oltre il foglio \"%2\", che ne ha %3")
-                                 .arg(colonneRichieste)
-                                 .arg(nomeVisibile(foglio))
-                                 .arg(larghezza));
+        return rifiutaFoglio(
+            QStringLiteral("La colonna %1 è oltre il foglio \"%2\", che ne ha %3")
+                .arg(QString::number(colonneRichieste), nomeVisibile(foglio), QString::number(larghezza)));
     sink.setRange(0, lette);
     sink.setValue(lette);
     riepilogo.lette = lette;

@@ -141,6 +141,8 @@ QList<QByteArray> corpus()
                        "<c r=\"F3\" t=\"str\"><f>A1</f><v>x</v></c><c r=\" F3\"><v>1e999</v></c></row>"
                        "</sheetData></worksheet>"),
         conModo(4, QByteArray(1, 0) + "<a><![CDATA[x]]>y\r\nz</a>"),
+        conModo(4,
+                QByteArray(1, 0) + "<worksheet><sheetData><row r=\"%1\"><c r=\"B%1\"/></row></sheetData></worksheet>"),
         conModo(4, QByteArray(1, 0) + "<!DOCTYPE a [<!ENTITY b \"c\">]><a>&b;</a>"),
         conModo(4, QByteArray(1, 1) +
                        "<sst><si><t>\xf0\x9f\x98\x80</t></si><si><r><t>a</t></r><rPh><t>b</t></rPh></si></sst>"),

@@ -624,16 +624,20 @@ private Q_SLOTS:
         QTest::newRow("no row numbers") << QByteArray("<row><c r=\"B2\"><v>1</v></c></row><row><c><v>2</v></c></row>")
                                         << QStringLiteral("2:|1 3:2");
         // Malformed references (four letters, a blank before, no row, row 0, a row past the sheet).
-        for (const auto& [rif, riga] : {std::pair{"ZZZZ5", 5}, {" F63", 63}, {"F", 2}, {"A0", 2}, {"A1048577", 2}})
+        for (const auto& [rif, riga] :
+             {std::pair{"ZZZZ5", 5}, {" F63", 63}, {"F", 2}, {"A0", 2}, {"A1048577", 2}, {"B%1", 2}})
             QTest::newRow(rif) << "<row r=\"" + QByteArray::number(riga) + "\"><c r=\"" + rif + "\"><v>1</v></c></row>"
                                << QStringLiteral("La cella \"%1\" della riga %2 ha un riferimento non valido: la "
                                                  "cartella di lavoro è danneggiata")
-                                      .arg(QLatin1String(rif))
-                                      .arg(riga);
+                                      .arg(QLatin1String(rif), QString::number(riga));
         QTest::newRow("row number no number")
             << QByteArray("<row r=\"x2\"><c><v>1</v></c></row>")
             << QStringLiteral("la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: la riga \"x2\" dopo la "
                               "riga 1 ha un numero non valido)");
+        QTest::newRow("row number %1") << QByteArray("<row r=\"%1\"><c><v>1</v></c></row>")
+                                       << QStringLiteral(
+                                              "la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: "
+                                              "la riga \"%1\" dopo la riga 1 ha un numero non valido)");
         QTest::newRow("row number again")
             << QByteArray("<row r=\"1\"><c><v>1</v></c></row>")
             << QStringLiteral("la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: la riga 1 viene dopo la "
