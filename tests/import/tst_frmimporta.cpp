@@ -322,6 +322,39 @@ private Q_SLOTS:
                                        "e riprovare"));
     }
 
+    // A number cell whose value is no number and a malformed cell reference, as a generator might
+    // write them: refused naming the cell, as an error cell is.
+    void celleIllegibili_data()
+    {
+        QTest::addColumn<QByteArray>("cella"); // the price of row 3
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("1,5") << QByteArray("<c r=\"E3\"><v>1,5</v></c>")
+                             << QStringLiteral("La cella della riga 3, colonna E non è leggibile (\"1,5\" non è un "
+                                               "numero)");
+        QTest::newRow("1e999") << QByteArray("<c r=\"E3\"><v>1e999</v></c>")
+                               << QStringLiteral("La cella della riga 3, colonna E non è leggibile (\"1e999\" non è "
+                                                 "un numero)");
+        QTest::newRow("reference") << QByteArray("<c r=\" E3\"><v>1.5</v></c>")
+                                   << QStringLiteral("La cella \" E3\" della riga 3 ha un riferimento non valido: la "
+                                                     "cartella di lavoro è danneggiata");
+    }
+    void celleIllegibili()
+    {
+        QFETCH(QByteArray, cella);
+        QFETCH(QString, motivo);
+        QByteArray foglio = "<worksheet><sheetData><row r=\"1\">";
+        for (int c = 0; c < 9; ++c)
+            foglio += "<c t=\"s\"><v>0</v></c>";
+        foglio += "</row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"E2\"><v>2</v></c></row>"
+                  "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c>" +
+                  cella + "</row></sheetData></worksheet>";
+        const QString path = m_env->path(QStringLiteral("illeggibili.xlsx"));
+        writeRaw(path, pacchettoZip(pacchetto(parte("xl/worksheets/sheet1.xml", foglio),
+                                              parte("xl/sharedStrings.xml", "<sst><si><t>Des</t></si><si><t>Pane</t>"
+                                                                            "</si></sst>"))));
+        rifiutata(path, motivo);
+    }
+
     // The same sheet in the 1900 and the 1904 date system, from every writer in either format:
     // dates, a time alone and a date and time become the texts the Italian CStr writes (one that
     // rounds to 24:00:00 is the next day), the closing message names the sheet's own row of the
