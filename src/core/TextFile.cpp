@@ -28,13 +28,39 @@ QString decode(const QByteArray& bytes)
     return dec.decode(bytes);
 }
 
+bool inWindows1252(char16_t u)
+{
+    // Latin-1 but for its second block of controls, which Windows-1252 fills with these.
+    static constexpr char16_t kAltri[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                          0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return true;
+    return std::find(std::begin(kAltri), std::end(kAltri), u) != std::end(kAltri);
+}
+
 QByteArray encode(const QString& text)
 {
+    QString scrivibile;
+    const QString* t = &text;
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return inWindows1252(c.unicode()); })) {
+        scrivibile.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (inWindows1252(c.unicode())) {
+                scrivibile += c;
+            } else {
+                scrivibile += QLatin1Char('?');
+                if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    ++i;
+            }
+        }
+        t = &scrivibile;
+    }
     QStringEncoder enc("windows-1252", QStringConverter::Flag::Default);
     if (!enc.isValid())
-        return text.toLatin1();
-    QByteArray out = enc.encode(text);
-    return out;
+        return t->toLatin1();
+    return enc.encode(*t);
 }
 
 QStringList splitLines(const QString& text)

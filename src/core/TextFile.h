@@ -10,7 +10,11 @@
 namespace TextFile {
 
 QString decode(const QByteArray& bytes);
+// A letter Windows-1252 lacks is written "?" (one for a letter of two UTF-16 units), as Windows
+// writes it.
 QByteArray encode(const QString& text);
+// Whether Windows-1252 has the letter `u` (a surrogate, half of a letter, it has not).
+bool inWindows1252(char16_t u);
 QStringList splitLines(const QString& text); // CR LF, LF or CR; a final line end adds no empty line
 
 // Whole-file helpers; they report failure instead of throwing.

@@ -426,4 +426,14 @@ QString formatTime(const QTime& t)
     return t.toString(QStringLiteral("hh.mm.ss"));
 }
 
+QString primeLettere(QStringView t, qsizetype lettere)
+{
+    if (t.size() <= lettere)
+        return t.toString();
+    qsizetype i = 0;
+    for (qsizetype n = 0; n < lettere && i < t.size(); ++n)
+        i += (t.at(i).isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) ? 2 : 1;
+    return t.left(i).toString();
+}
+
 } // namespace Vb

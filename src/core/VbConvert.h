@@ -46,4 +46,8 @@ QString isoDate(const QDate& d);
 QDate fromIso(const QString& s);
 QString formatTime(const QTime& t); // "hh.mm.ss"
 
+// The first `lettere` letters of `t`: a letter beyond the basic plane (an emoji, a pair of UTF-16
+// units) counts as one and is never cut in half.
+QString primeLettere(QStringView t, qsizetype lettere);
+
 } // namespace Vb

@@ -1,5 +1,6 @@
 #include "import/LettoreXls.h"
 
+#include "core/VbConvert.h"
 #include "core/Wait.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ Cella cellaData(int tipo, const QString& t)
     if (tipo != 5) {
         const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
         if (!d.isValid())
-            return Cella::daTesto(t.left(Cartella::kLunghezzaTesto));
+            return Cella::daTesto(Vb::primeLettere(t, Cartella::kLunghezzaTesto));
         serial = double(kEpoca.daysTo(d));
     }
     const QString ora = tipo == 5 ? t : t.mid(11);
@@ -32,15 +33,6 @@ Cella cellaData(int tipo, const QString& t)
     if (tm.isValid())
         serial += tm.msecsSinceStartOfDay() / 86400000.0;
     return Cella::daSerialeData(serial);
-}
-
-// The column's letters as the spreadsheet shows them: 0 is "A", 26 is "AA".
-QString lettereColonna(quint32 colonna)
-{
-    QString s;
-    for (qint64 n = qint64(colonna) + 1; n > 0; n = (n - 1) / 26)
-        s.prepend(QChar(u'A' + int((n - 1) % 26)));
-    return s;
 }
 
 // The spreadsheet's own names of its error values.
@@ -70,12 +62,10 @@ QString nomeErrore(int codice)
 // spreadsheet's error code, or another value for a cell the child cannot read).
 QString motivoCella(quint32 riga, quint32 colonna, int codice)
 {
-    const QString cella =
-        QStringLiteral("La cella della riga %1, colonna %2").arg(qint64(riga) + 1).arg(lettereColonna(colonna));
     const QString errore = nomeErrore(codice);
     if (!errore.isEmpty())
-        return cella + QStringLiteral(" contiene l'errore ") + errore + QStringLiteral(": correggerla e riprovare");
-    return cella + QStringLiteral(" non è leggibile (dato di un tipo sconosciuto)");
+        return Cartella::cellaConErrore(qint64(riga) + 1, colonna, errore);
+    return Cartella::cellaIllegibile(qint64(riga) + 1, colonna, QStringLiteral("dato di un tipo sconosciuto"));
 }
 
 } // namespace
@@ -194,7 +184,7 @@ qsizetype ProtocolloXls::consuma()
             const QString t = QString::fromUtf8(p + 7, n);
             if (t.size() > Cartella::kMassimoTestoCella)
                 return violazione(Cartella::troppoGrande(QStringLiteral("testo di una cella troppo lungo"))), -1;
-            c = tipo == 2 ? Cella::daTesto(t.left(Cartella::kLunghezzaTesto)) : cellaData(tipo, t);
+            c = tipo == 2 ? Cella::daTesto(Vb::primeLettere(t, Cartella::kLunghezzaTesto)) : cellaData(tipo, t);
             usati = 7 + n;
         }
         m_ultimaColonna = col;
@@ -264,10 +254,19 @@ bool esegui(const QString& path, int foglio, ProtocolloXls& p, QString* errore)
     proc.setArguments(argomenti);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.setStandardErrorFile(QProcess::nullDevice());
+#ifdef TAVRINO_SANITIZZATO
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    const QString opzioni = ambiente.value(QStringLiteral("ASAN_OPTIONS"));
+    ambiente.insert(QStringLiteral("ASAN_OPTIONS"), (opzioni.isEmpty() ? QString() : opzioni + QLatin1Char(':')) +
+                                                        QStringLiteral("hard_rss_limit_mb=%1").arg(kMemoria >> 20));
+    proc.setProcessEnvironment(ambiente);
+#endif
     proc.setChildProcessModifier([] {
         rlimit r{};
+#ifndef TAVRINO_SANITIZZATO
         r.rlim_cur = r.rlim_max = rlim_t(kMemoria);
         setrlimit(RLIMIT_AS, &r);
+#endif
         r.rlim_cur = kSecondiCpu;
         r.rlim_max = kSecondiCpu + 5;
         setrlimit(RLIMIT_CPU, &r);

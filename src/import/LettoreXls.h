@@ -69,7 +69,7 @@ private:
 namespace LettoreXls {
 
 // Limits of one run of the child.
-constexpr qint64 kMemoria = qint64(512) << 20; // address space
+constexpr qint64 kMemoria = qint64(512) << 20; // address space (resident memory under the sanitizers)
 constexpr int kSecondiCpu = 60;
 constexpr int kSecondiAttesa = 120; // wall clock, the caller's work on the rows included
 constexpr qint64 kMassimoFile = qint64(256) << 20;

@@ -241,7 +241,7 @@ bool lineaSeparata(const QString& linea, const ImpostazioniImport& imp, RigaImpo
         else
             r.illeggibile = true;
     }
-    r.descrizione = des.trimmed().left(kLunghezzaDescrizione);
+    r.descrizione = Vb::primeLettere(des.trimmed(), kLunghezzaDescrizione);
     return true;
 }
 

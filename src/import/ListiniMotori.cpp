@@ -476,7 +476,7 @@ bool EseguiImportFornitore(const QString& path, const QString& fornitore, Intera
         if (!bc.isEmpty() || !esiste)
             a.barCode = bc;
         a.unitaMisura = QStringLiteral("Pz");
-        a.fornitore = fornitore.left(kLunghezzaFornitore);
+        a.fornitore = Vb::primeLettere(fornitore, kLunghezzaFornitore);
         a.minimo = 0;
         if (const auto v = valore(r.iva, Valore::Iva, r, illeggibili, numeroItaliano))
             a.codPV = v;
@@ -555,8 +555,8 @@ QString nomeVisibile(const QString& foglio)
 
 // Reads the sheet and merges each row that `prendi` takes into the archive as it is read (see
 // Fusione), in one transaction: the sheet is never held whole, and the archive changes only once
-// every row was read and written. `prendi` is handed the row and its number in the sheet (the
-// column names are row 1) and fills the record when it takes the row. False (message shown,
+// every row was read and written. `prendi` is handed the row and its number in the sheet and
+// fills the record when it takes the row. False (message shown,
 // nothing written) when the sheet cannot be read, has no data rows, is narrower than
 // `colonneRichieste`, or a write fails.
 bool fondiFoglio(const Cartella& c, const QString& foglio, int colonneRichieste, Interaction& ui, ProgressSink& sink,
@@ -575,10 +575,10 @@ bool fondiFoglio(const Cartella& c, const QString& foglio, int colonneRichieste,
     int prese = 0;
     const bool letto = e && c.leggiFoglio(
                                 foglio,
-                                [&](const RigaCelle& celle) {
+                                [&](int numero, const RigaCelle& celle) {
                                     ++lette;
                                     RigaImport r;
-                                    if (prendi(celle, lette + 1, r)) {
+                                    if (prendi(celle, numero, r)) {
                                         ++prese;
                                         e = fusione.fondi(lotto, r);
                                     }
@@ -604,10 +604,9 @@ bool fondiFoglio(const Cartella& c, const QString& foglio, int colonneRichieste,
     if (lette == 0)
         return rifiutaFoglio(QStringLiteral("Il foglio \"%1\" non contiene righe di dati").arg(nomeVisibile(foglio)));
     if (colonneRichieste > larghezza)
-        return rifiutaFoglio(QStringLiteral("La colonna %1 è oltre il foglio \"%2\", che ne ha %3")
-                                 .arg(colonneRichieste)
-                                 .arg(nomeVisibile(foglio))
-                                 .arg(larghezza));
+        return rifiutaFoglio(
+            QStringLiteral("La colonna %1 è oltre il foglio \"%2\", che ne ha %3")
+                .arg(QString::number(colonneRichieste), nomeVisibile(foglio), QString::number(larghezza)));
     sink.setRange(0, lette);
     sink.setValue(lette);
     riepilogo.lette = lette;
@@ -630,7 +629,7 @@ bool EseguiImportGENERICO(const Cartella& cartella, const QString& foglio, const
         if (cellaVuota(c, imp.posDes - 1))
             return false;
         r.riga = n;
-        r.descrizione = testoCella(c, imp.posDes - 1).left(kLunghezzaDescrizione);
+        r.descrizione = Vb::primeLettere(testoCella(c, imp.posDes - 1), kLunghezzaDescrizione);
         r.codArticoloFornitore = testoCella(c, imp.posCFOR - 1);
         r.barCode = testoCella(c, imp.posBC - 1);
         r.quantitaVuota = imp.posQta == 0 || cellaVuota(c, imp.posQta - 1);
@@ -638,7 +637,7 @@ bool EseguiImportGENERICO(const Cartella& cartella, const QString& foglio, const
         r.prezzoVuoto = cellaVuota(c, imp.posPV - 1);
         campo(c, imp.posPV - 1, r.prezzo, r.prezzoNumero, 0);
         campo(c, imp.posIVA - 1, r.iva, r.ivaNumero, 22);
-        r.codForPrevalente = testoCella(c, imp.posFOR - 1).left(kLunghezzaFornitore);
+        r.codForPrevalente = Vb::primeLettere(testoCella(c, imp.posFOR - 1), kLunghezzaFornitore);
         r.prezzoAcquistoVuoto = cellaVuota(c, imp.posACQ - 1);
         campo(c, imp.posACQ - 1, r.prezzoAcquisto, r.prezzoAcquistoNumero, 0);
         return true;
@@ -705,7 +704,7 @@ bool EseguiImport(const Cartella& cartella, const QString& foglio, const QString
         r.riga = n;
         r.codArticoloFornitore = testoCella(c, 0);
         r.barCode = testoCella(c, 1);
-        r.descrizione = testoCella(c, 2).left(kLunghezzaDescrizione);
+        r.descrizione = Vb::primeLettere(testoCella(c, 2), kLunghezzaDescrizione);
         campo(c, 4, r.quantita, r.quantitaNumero, 0);
         campo(c, 5, r.prezzo, r.prezzoNumero, 0);
         campo(c, 6, r.iva, r.ivaNumero, 20);
@@ -732,7 +731,7 @@ bool EseguiImport(const Cartella& cartella, const QString& foglio, const QString
             a.costo2 = p;
         a.barCode = bc;
         a.unitaMisura = QStringLiteral("Pz");
-        a.fornitore = fornitore.left(kLunghezzaFornitore);
+        a.fornitore = Vb::primeLettere(fornitore, kLunghezzaFornitore);
         a.minimo = 0;
         if (const auto v = valoreCampo(r.ivaNumero, r.iva, Valore::Iva, r, illeggibili)) {
             if (const auto n = Vb::cint(*v))

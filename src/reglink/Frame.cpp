@@ -3,6 +3,8 @@
 #include "core/TextFile.h"
 #include "reglink/ErrorTable.h"
 
+#include <algorithm>
+
 namespace RegLink {
 
 namespace {
@@ -41,6 +43,29 @@ bool soloCifre(const QString& s)
 }
 
 } // namespace
+
+QString TestoPerCassa(QStringView testo)
+{
+    if (std::all_of(testo.cbegin(), testo.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
+        return testo.toString();
+    QString t;
+    t.reserve(testo.size());
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const char16_t u = testo.at(i).unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029) {
+            t += QLatin1Char(' ');
+            if (u == '\r' && i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (TextFile::inWindows1252(u)) {
+            t += QChar(u);
+        } else {
+            t += QLatin1Char('?');
+            if (QChar::isHighSurrogate(u) && i + 1 < testo.size() && testo.at(i + 1).isLowSurrogate())
+                ++i;
+        }
+    }
+    return t;
+}
 
 QString CalcolaChecksum(const QString& testo)
 {

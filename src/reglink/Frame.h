@@ -35,6 +35,12 @@ constexpr char ACK = 6;
 constexpr char NAK = 21;
 constexpr char CAN = 24;
 
+// A record's text as a register takes it, on one line of the command file and in one frame: every
+// control character (C0, DEL, C1, U+2028, U+2029; a CR LF is one) a blank, every letter
+// Windows-1252 lacks "?" (one for a letter of two UTF-16 units). Every PLU and department record
+// goes through it.
+QString TestoPerCassa(QStringView testo);
+
 // Sum of the Windows-1252 codes kept modulo 256, then modulo 100, as two digits ("00" for "").
 QString CalcolaChecksum(const QString& testo);
 

@@ -12,6 +12,7 @@
 #include "core/store/Invio.h"
 #include "core/store/Istruzione.h"
 #include "core/store/Reparti.h"
+#include "reglink/Frame.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -97,7 +98,7 @@ QString PulisciDescrizione(const QString& descrizione)
     // One pass: removals, "+" as MORE, "-" as LESS, "," as "."; built on the stack, since only
     // the trimmed first 20 characters become the result.
     QVarLengthArray<char16_t, 256> d;
-    for (const QChar c : descrizione) {
+    for (const QChar c : RegLink::TestoPerCassa(descrizione)) {
         switch (c.unicode()) {
         case '/':
         case '\'':
@@ -400,6 +401,7 @@ bool leggiStaging(bool flagPiruNEX, std::vector<RigaLetta>& righe, std::vector<q
             l.barCode = r.barCode;
             l.record.reserve(96);
             aggiungiRecord(l.record, r, flagPiruNEX);
+            l.record = RegLink::TestoPerCassa(l.record);
             righe.push_back(std::move(l));
         }
         // A read that stopped halfway would send some of the articles as if they were all.

@@ -153,7 +153,7 @@ int CodiceIvaCassa(int iva)
 
 QString DescrizioneDiretta(const QString& descrizione)
 {
-    QString d = descrizione;
+    QString d = RegLink::TestoPerCassa(descrizione);
     d.remove(QLatin1Char('/'));
     d.remove(QLatin1Char('\''));
     return d.left(20).toUpper();
@@ -161,7 +161,7 @@ QString DescrizioneDiretta(const QString& descrizione)
 
 QString DescrizioneFile(const QString& descrizione)
 {
-    QString d = descrizione;
+    QString d = RegLink::TestoPerCassa(descrizione);
     for (const QChar c : {QChar('/'), QChar('\''), QChar(','), QChar(':'), QChar('%')})
         d.remove(c);
     d.replace(QChar(0x00E8), QLatin1Char('e'));

@@ -93,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("0,1 + 0,2, no binary tail") << QVariantList{0.1, 0.2} << "0,3";
         QTest::newRow("ten of 0,1") << QVariantList{0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1} << "1";
         QTest::newRow("grams") << QVariantList{0.125, 1.002} << "1,127";
+        QTest::newRow("1,001 kg") << QVariantList{1.001} << "1,001";
+        QTest::newRow("1,05 kg") << QVariantList{1.05} << "1,05";
         QTest::newRow("3,5 and a return of 1,5") << QVariantList{3.5, -1.5} << "2";
         QTest::newRow("a return past the sales") << QVariantList{0.25, -1.5} << "-1,25";
         QTest::newRow("past 32 bits") << QVariantList{3e9, 3e9 + 0.5} << "6000000000,5";
@@ -140,12 +142,16 @@ private Q_SLOTS:
         articolo(1, "8001", "ACQUA");
         articolo(2, "8002", "PANE");
         articolo(3, "8003", "SALE");
+        articolo(4, "8004", "FORMAGGIO");
+        articolo(5, "8005", "PROSCIUTTO");
         storico("8001", 2.5, "2024-03-01");
         storico("8002", 1.5, "2024-03-01");
         storico("8001", 2.5, "2024-03-02");
         storico("8002", 1.75, "2024-03-02");
         storico("8003", 20000, "2024-03-02");
         storico("8003", 20000, "2024-03-02");
+        storico("8004", 1.001, "2024-03-02");
+        storico("8005", 1.05, "2024-03-02");
         storico("8001", 7, "2024-03-03"); // after the period
         Magazzino& w = Forms::get<Magazzino>();
         w.showModeless();
@@ -158,12 +164,13 @@ private Q_SLOTS:
         w.dtGiornoRif->setDate(QDate(2024, 3, 1));
         w.dtDataAl->setDate(QDate(2024, 3, 2));
         QTest::mouseClick(w.cmdTrova, Qt::LeftButton);
-        QCOMPARE(w.lstPLU->count(), 3);
-        const QStringList attese{"8001|ACQUA|5", "8002|PANE|3,25", "8003|SALE|40000"};
-        for (int r = 0; r < 3; ++r)
+        QCOMPARE(w.lstPLU->count(), 5);
+        const QStringList attese{"8001|ACQUA|5", "8002|PANE|3,25", "8003|SALE|40000", "8004|FORMAGGIO|1,001",
+                                 "8005|PROSCIUTTO|1,05"};
+        for (int r = 0; r < 5; ++r)
             QCOMPARE(QStringList({w.lstPLU->testo(r, 1), w.lstPLU->testo(r, 2), w.lstPLU->testo(r, 3)}).join('|'),
                      attese.at(r));
-        QCOMPARE(w.lblTotMovimentati->text(), QString("3"));
+        QCOMPARE(w.lblTotMovimentati->text(), QString("5"));
         w.unload();
     }
 

@@ -104,6 +104,9 @@ private Q_SLOTS:
         QVERIFY(ScriviINI(env.setup(), "Etichetta", "NomeAttivita", "MiaAttività"));
         QVERIFY(readAll(env.setup()).contains("MiaAttivit\xe0"));
         QCOMPARE(LeggiINI(env.setup(), "Etichetta", "NomeAttivita", "?"), QString("MiaAttività"));
+        // A letter the code page lacks is "?", as Windows writes it; an emoji is one letter.
+        QVERIFY(ScriviINI(env.setup(), "Etichetta", "NomeAttivita", QString::fromUtf8("Δ€ \U0001F36A Ω")));
+        QVERIFY(readAll(env.setup()).contains("NomeAttivita=?\x80 ? ?\r\n"));
     }
 
     void lineEndsOfTheFileKept_data()

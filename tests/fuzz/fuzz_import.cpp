@@ -1,20 +1,23 @@
 // Fuzz entry point for the price-list readers: the first byte picks the separated, "Poseidon 35",
-// RCG or GRONTE line reader, the .xlsx workbook reader (or, for what is no zip, the sheet scanner
-// against QXmlStreamReader: both must read or refuse it alike), the reader of the .xls child's answer, or
-// the child's own reader of an .xls workbook stream (whose answer must then be one the program
-// takes: complete, a refusal or a cell without a value); the rest is the input. Any input must be
-// read or refused, never crash, and a read row must stay inside its layout and bounds.
+// RCG or GRONTE line reader, the .xlsx workbook reader (a whole package, or for what is no zip one
+// XML part of a package made around it: the sheet, the shared strings or the workbook part), the
+// reader of the .xls child's answer, or the child's own reader of an .xls workbook stream (whose
+// answer must then be one the program takes: complete, a refusal or a cell without a value); the
+// rest is the input. Any input must be read or refused with a reason (a value refused names its
+// cell), never crash, and a read row must stay inside its layout and bounds.
 #include "Biff.h"
 #include "core/TextFile.h"
 #include "import/Cartella.h"
-#include "import/ConfrontoXml.h"
 #include "import/LettoreXls.h"
 #include "import/Listini.h"
+#include "import/Pacchetto.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,10 +35,22 @@ void checkRiga(const RigaCelle& r)
 {
     require(r.size() <= ProtocolloXls::kMassimeColonne);
     for (const Cella& k : r) {
-        require(k.testo.size() <= Cartella::kLunghezzaTesto);
+        // Cut by letters, never inside one.
+        require(k.testo.isValidUtf16() && k.testo.toUcs4().size() <= Cartella::kLunghezzaTesto);
         require(k.tipo != Cella::Tipo::Testo || !k.testo.trimmed().isEmpty()); // blanks are no text
+        require(k.tipo != Cella::Tipo::Numero || std::isfinite(k.numero));
         (void)k.comeTesto();
     }
+}
+
+// A workbook's refusal says why; a value's names its cell by a row and column of the sheet.
+void checkRifiuto(const QString& e)
+{
+    static const QRegularExpression cella(QStringLiteral("^La cella (della riga ([1-9][0-9]*), colonna [A-Z]{1,3}|"
+                                                         "\"[^\"]*\" della riga [0-9]+) "));
+    const QRegularExpressionMatch m = cella.match(e);
+    require(e.startsWith(QStringLiteral("la cartella di lavoro ")) || e == Cartella::nonCartella() ||
+            (m.hasMatch() && (m.captured(2).isEmpty() || m.captured(2).toLongLong() <= 1048576)));
 }
 
 // The child's answer arriving in pieces of the sizes the first bytes give. `dalLettore`: an answer
@@ -90,24 +105,36 @@ void leggiFlusso(const QByteArray& dati)
     leggiRisposta(risposta.b, true);
 }
 
+// A package around one fuzzed XML part: the first byte picks which.
+QByteArray pacchettoIntorno(const QByteArray& dati)
+{
+    const QByteArray xml = dati.mid(1);
+    const QByteArray foglio = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">"
+                              "<c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>2</v></c><c r=\"C2\" s=\"1\">"
+                              "<v>45658.5</v></c></row></sheetData></worksheet>";
+    const QByteArray testi = "<sst><si><t>Des</t></si><si><r><t>Pa</t></r><r><t>ne</t></r></si><si><t>x</t></si></sst>";
+    const QByteArray stili = "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+    switch (dati.isEmpty() ? 0 : uchar(dati.at(0)) % 3) {
+    case 0:
+        return pacchettoZip(
+            pacchetto(parte("xl/worksheets/sheet1.xml", xml), parte("xl/sharedStrings.xml", testi), stili));
+    case 1:
+        return pacchettoZip(
+            pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", xml), stili));
+    default:
+        return pacchettoZip(
+            pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", testi), stili, xml));
+    }
+}
+
 void leggiCartella(const QByteArray& dati)
 {
-    if (!dati.startsWith("PK")) {
-        const auto s = letturaScansione(dati);
-        // Qt's reader takes a NUL inside a name or an instruction and drops what follows it in the
-        // tag; XML allows no NUL anywhere, so the scanner refuses it.
-        if (s && dati.contains('\0'))
-            require(s->rifiutata);
-        else
-            require(!s || *s == letturaQt(dati));
-        return;
-    }
     const QString path = QDir::temp().filePath(QStringLiteral("tavrino-fuzz-%1.xlsx").arg(getpid()));
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return;
-        f.write(dati);
+        f.write(dati.startsWith("PK") ? dati : pacchettoIntorno(dati));
     }
     QString errore;
     const auto c = apriCartellaXlsx(path, &errore);
@@ -115,16 +142,21 @@ void leggiCartella(const QByteArray& dati)
         for (const QString& foglio : c->fogli()) {
             require(foglio.endsWith(QLatin1Char('$')));
             int righe = 0;
-            c->leggiFoglio(
+            int ultima = 0;
+            const bool letto = c->leggiFoglio(
                 foglio,
-                [&](const RigaCelle& r) {
+                [&](int numero, const RigaCelle& r) {
+                    require(numero > ultima && numero <= 1048576);
+                    ultima = numero;
                     checkRiga(r);
                     return ++righe < 5000;
                 },
                 &errore);
+            if (!letto)
+                checkRifiuto(errore);
         }
     } else {
-        require(!errore.isEmpty());
+        checkRifiuto(errore);
     }
     QFile::remove(path);
 }

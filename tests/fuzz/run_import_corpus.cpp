@@ -130,12 +130,24 @@ QList<QByteArray> corpus()
         conModo(4, "PK\x03\x04"),
         conModo(4, QByteArray("PK\x05\x06") + QByteArray(18, '\xff')),
         conModo(5, "not an answer"),
-        // A sheet's XML alone, for the scanner and Qt's reader side by side.
-        conModo(4, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<worksheet xmlns:x=\"u\"><sheetData><row r=\"1\">"
-                   "<c r=\"A1\" t=\"s\"><v>0</v></c><x:c r=\"B1\" s=\"1\"><v>1.5</v></x:c><c t=\"inlineStr\"><is>"
-                   "<r><t xml:space=\"preserve\"> a &amp; b&#233;</t></r><rPh><t>x</t></rPh></is></c></row>"
-                   "<!-- c --><?pi x?></sheetData></worksheet>"),
-        conModo(4, "<a><![CDATA[x]]>y\r\nz</a>"),
+        // One XML part in a package made around it: a sheet (0), the shared strings (1), the
+        // workbook part (2).
+        conModo(4, QByteArray(1, 0) +
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<worksheet xmlns:x=\"u\"><sheetData><row r=\"1\">"
+                       "<c r=\"A1\" t=\"s\"><v>0</v></c><x:c r=\"B1\" s=\"1\"><v>1.5</v></x:c><c t=\"inlineStr\"><is>"
+                       "<r><t xml:space=\"preserve\"> a &amp; b&#233;</t></r><rPh><t>x</t></rPh></is></c></row>"
+                       "<!-- c --><?pi x?><row r=\"3\"><c r=\"B3\" t=\"e\"><v>#DIV/0!</v></c><c r=\"C3\"><f>A1</f>"
+                       "</c><c r=\"D3\" t=\"b\"><v>1</v></c><c r=\"E3\" t=\"d\"><v>2026-12-25T13:45:00</v></c>"
+                       "<c r=\"F3\" t=\"str\"><f>A1</f><v>x</v></c><c r=\" F3\"><v>1e999</v></c></row>"
+                       "</sheetData></worksheet>"),
+        conModo(4, QByteArray(1, 0) + "<a><![CDATA[x]]>y\r\nz</a>"),
+        conModo(4,
+                QByteArray(1, 0) + "<worksheet><sheetData><row r=\"%1\"><c r=\"B%1\"/></row></sheetData></worksheet>"),
+        conModo(4, QByteArray(1, 0) + "<!DOCTYPE a [<!ENTITY b \"c\">]><a>&b;</a>"),
+        conModo(4, QByteArray(1, 1) +
+                       "<sst><si><t>\xf0\x9f\x98\x80</t></si><si><r><t>a</t></r><rPh><t>b</t></rPh></si></sst>"),
+        conModo(4, QByteArray(1, 2) + "<workbook><workbookPr date1904=\"1\"/><sheets><sheet name=\"P\" r:id=\"rId1\" "
+                                      "xmlns:r=\"http://r\"/></sheets></workbook>"),
     };
     l += cartelle();
     l += risposteXls();

@@ -19,108 +19,24 @@
 #include <cmath>
 #include <cstring>
 #include <sys/resource.h>
-#include <zlib.h>
 
 namespace {
 
-// One member of a package written by hand: `testa`, `blocco` `volte` times, `coda`. A block is
-// deflated once and its copies repeated, so a gigabyte costs a few hundred KB and no time.
-struct Parte
-{
-    QString nome;
-    QByteArray testa;
-    QByteArray blocco;
-    qint64 volte = 0;
-    QByteArray coda;
-    qint64 dichiarata = -1; // the inflated size the directory claims; -1: the real one
-    bool crcErrato = false;
-};
-
-// Raw deflate of `b`, ending byte-aligned (full flush) or with the final block.
-QByteArray deflateGrezzo(const QByteArray& b, bool ultimo)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(b.size())) + 64), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.constData()));
-    z.avail_in = uInt(b.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, ultimo ? Z_FINISH : Z_FULL_FLUSH);
-    out.resize(int(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 void scriviPacchetto(const QString& path, const QList<Parte>& parti)
 {
-    QByteArray zip, directory;
-    for (const Parte& p : parti) {
-        QByteArray dati = deflateGrezzo(p.testa, false);
-        const QByteArray blocco = deflateGrezzo(p.blocco, false);
-        for (qint64 i = 0; i < p.volte; ++i)
-            dati += blocco;
-        dati += deflateGrezzo(p.coda, true);
-        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(p.testa.constData()), uInt(p.testa.size()));
-        const uLong crcBlocco = crc32(0, reinterpret_cast<const Bytef*>(p.blocco.constData()), uInt(p.blocco.size()));
-        for (qint64 i = 0; i < p.volte; ++i)
-            crc = crc32_combine(crc, crcBlocco, p.blocco.size());
-        crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(p.coda.constData()), uInt(p.coda.size())),
-                            p.coda.size());
-        if (p.crcErrato)
-            crc ^= 0x5a5a5a5a;
-        const qint64 reale = p.testa.size() + p.blocco.size() * p.volte + p.coda.size();
-        const quint32 estesa = quint32(p.dichiarata >= 0 ? p.dichiarata : reale);
-        const QByteArray nome = p.nome.toUtf8();
-        const QByteArray comune = le16(20) + le16(0) + le16(8) + le16(0) + le16(0x21) + le32(quint32(crc)) +
-                                  le32(quint32(dati.size())) + le32(estesa) + le16(quint16(nome.size())) + le16(0);
-        directory += le32(0x02014b50) + le16(20) + comune + le16(0) + le16(0) + le16(0) + le32(0) +
-                     le32(quint32(zip.size())) + nome;
-        zip += le32(0x04034b50) + comune + nome + dati;
-    }
-    const quint32 inizio = quint32(zip.size());
-    zip += directory + le32(0x06054b50) + le16(0) + le16(0) + le16(quint16(parti.size())) +
-           le16(quint16(parti.size())) + le32(quint32(directory.size())) + le32(inizio) + le16(0);
-    writeRaw(path, zip);
-}
-
-// The parts of a one-sheet workbook "PRODOTTI" around a sheet and shared strings of one's own.
-QList<Parte> pacchetto(const Parte& foglio, const Parte& testi)
-{
-    const auto intera = [](const char* nome, const QByteArray& xml) {
-        Parte p;
-        p.nome = QString::fromLatin1(nome);
-        p.testa = xml;
-        return p;
-    };
-    return {intera("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"),
-            intera("_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/officeDocument\" "
-                                  "Target=\"xl/workbook.xml\"/></Relationships>"),
-            intera("xl/workbook.xml", "<workbook><sheets><sheet name=\"PRODOTTI\" sheetId=\"1\" r:id=\"rId1\" "
-                                      "xmlns:r=\"http://r\"/></sheets></workbook>"),
-            intera("xl/_rels/workbook.xml.rels",
-                   "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/worksheet\" "
-                   "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"http://x/sharedStrings\" "
-                   "Target=\"sharedStrings.xml\"/></Relationships>"),
-            foglio,
-            testi};
-}
-
-Parte parte(const char* nome, const QByteArray& testa, const QByteArray& blocco = {}, qint64 volte = 0,
-            const QByteArray& coda = {})
-{
-    Parte p;
-    p.nome = QString::fromLatin1(nome);
-    p.testa = testa;
-    p.blocco = blocco;
-    p.volte = volte;
-    p.coda = coda;
-    return p;
+    writeRaw(path, pacchettoZip(parti));
 }
 
 const QByteArray kFoglio = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
 const QByteArray kTesti = "<sst><si><t>Des</t></si><si><t>Pane</t></si></sst>";
+
+// The sanitizers hold freed memory back (their quarantine) and keep shadow memory beside it.
+#ifdef TAVRINO_SANITIZZATO
+constexpr long kPiccoMassimoMiB = 1024;
+#else
+constexpr long kPiccoMassimoMiB = 300;
+#endif
 
 long piccoMiB()
 {
@@ -145,13 +61,44 @@ private:
         QString e;
         if (!c.leggiFoglio(
                 foglio,
-                [&](const RigaCelle& r) {
+                [&](int, const RigaCelle& r) {
                     out << r;
                     return true;
                 },
                 &e, larghezza))
             qWarning() << e;
         return out;
+    }
+
+    // A one-sheet package around `foglio` and the shared strings `testi`, written to `path` and opened.
+    static std::unique_ptr<Cartella> conFoglio(const QString& path, const QByteArray& foglio,
+                                               const QByteArray& testi = kTesti)
+    {
+        scriviPacchetto(path,
+                        pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", testi)));
+        QString e;
+        auto c = apriCartella(path, &e);
+        if (!c)
+            qWarning() << e;
+        return c;
+    }
+
+    // The sheet as read: its data rows "number:cell|cell|..." joined by " ", or why it is refused.
+    static QString lettura(const Cartella& c)
+    {
+        QStringList lette;
+        QString e;
+        const bool letto = c.leggiFoglio(
+            QStringLiteral("PRODOTTI$"),
+            [&](int numero, const RigaCelle& r) {
+                QStringList t;
+                for (const Cella& k : r)
+                    t << k.comeTesto();
+                lette << QString::number(numero) + QLatin1Char(':') + t.join(QLatin1Char('|'));
+                return true;
+            },
+            &e);
+        return letto ? lette.join(QLatin1Char(' ')) : e;
     }
 
     // Through the user's path: "Impossibile eseguire l'importazione" and the archive untouched.
@@ -178,6 +125,17 @@ private Q_SLOTS:
         QCOMPARE(Cella::daBooleano(false).comeTesto(), QStringLiteral("Falso"));
         QCOMPARE(Cella::daSerialeData(45658).comeTesto(), QStringLiteral("01/01/2025"));
         QCOMPARE(Cella::daSerialeData(45658.5).comeTesto(), QStringLiteral("01/01/2025 12.00.00"));
+        // A time alone is day 0; 23:59:59.6 is the next day's midnight.
+        QCOMPARE(Cella::daSerialeData(0.5729166666666666).comeTesto(), QStringLiteral("13.45.00"));
+        QCOMPARE(Cella::daSerialeData(0).comeTesto(), QStringLiteral("00.00.00"));
+        QCOMPARE(Cella::daSerialeData(45658.9999953704).comeTesto(), QStringLiteral("02/01/2025"));
+        QCOMPARE(Cella::daSerialeData(0.9999953704).comeTesto(), QStringLiteral("31/12/1899"));
+        // The 1904 date system counts from 01/01/1904; a time alone stays a time.
+        QCOMPARE(Cella::daSerialeFoglio(0, true).comeTesto(), QStringLiteral("00.00.00"));
+        QCOMPARE(Cella::daSerialeFoglio(1, true).comeTesto(), QStringLiteral("02/01/1904"));
+        QCOMPARE(Cella::daSerialeFoglio(44919.5, true).comeTesto(), QStringLiteral("25/12/2026 12.00.00"));
+        QCOMPARE(Cella::daSerialeFoglio(0.5729166666666666, true).comeTesto(), QStringLiteral("13.45.00"));
+        QCOMPARE(Cella::daSerialeFoglio(46381, false).comeTesto(), QStringLiteral("25/12/2026"));
         QCOMPARE(Cella().comeTesto(), QString());
         QCOMPARE(Cella::daTesto(QStringLiteral("L'olio")).comeTesto(), QStringLiteral("L'olio"));
     }
@@ -265,79 +223,105 @@ private Q_SLOTS:
     }
 
     // Small files that expand past a bound are refused in seconds, within a few hundred MB, with
-    // a reason for the user; nothing is read in part.
+    // a reason for the user that says which bound; nothing is read in part.
     void pacchettiOstili_data()
     {
         QTest::addColumn<QList<Parte>>("parti");
-        QTest::addColumn<bool>("troppoGrande"); // else damaged
+        QTest::addColumn<QString>("motivo");
         const Parte foglio = parte("xl/worksheets/sheet1.xml", kFoglio);
         const Parte testi = parte("xl/sharedStrings.xml", kTesti);
         // 2x10^8 empty shared strings: 1 GB inflated from about 1 MB.
         QTest::newRow("2x10^8 empty shared strings")
             << pacchetto(foglio,
                          parte("xl/sharedStrings.xml", "<sst>", QByteArray("<si/>").repeated(200000), 1000, "</sst>"))
-            << true;
+            << Cartella::troppoGrande(QStringLiteral("xl/sharedStrings.xml troppo grande"));
         QTest::newRow("one shared string of 1 GB")
             << pacchetto(foglio, parte("xl/sharedStrings.xml", "<sst><si><t>", QByteArray(1 << 20, 'a'), 1000,
                                        "</t></si></sst>"))
-            << true;
+            << Cartella::troppoGrande(QStringLiteral("xl/sharedStrings.xml troppo grande"));
         QTest::newRow("5x10^6 shared strings within the size bound")
             << pacchetto(foglio,
                          parte("xl/sharedStrings.xml", "<sst>", QByteArray("<si/>").repeated(100000), 50, "</sst>"))
-            << true;
+            << Cartella::troppoGrande(QStringLiteral("xl/sharedStrings.xml: troppi testi"));
         QTest::newRow("a 100 MB inline text in the sheet")
             << pacchetto(parte("xl/worksheets/sheet1.xml",
                                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row "
                                "r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>",
                                QByteArray(1 << 20, 'b'), 100, "</t></is></c></row></sheetData></worksheet>"),
                          testi)
-            << true;
+            << Cartella::troppoGrande(QStringLiteral("xl/worksheets/sheet1.xml: testo di una cella troppo lungo"));
         QTest::newRow("a 40,000-character cell")
             << pacchetto(foglio, parte("xl/sharedStrings.xml",
                                        "<sst><si><t>Des</t></si><si><t>" + QByteArray(40000, 'c') + "</t></si></sst>"))
-            << true;
+            << Cartella::troppoGrande(QStringLiteral("xl/sharedStrings.xml: testo di una cella troppo lungo"));
         QTest::newRow("a cell past column XFD")
             << pacchetto(parte("xl/worksheets/sheet1.xml",
                                "<worksheet><sheetData><row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"XFE1\"><v>1</v>"
                                "</c></row></sheetData></worksheet>"),
                          testi)
-            << true;
+            << Cartella::troppoGrande(QStringLiteral("xl/worksheets/sheet1.xml: colonna oltre XFD"));
         QTest::newRow("rows reaching column XFD, 3x10^7 cells")
             << pacchetto(parte("xl/worksheets/sheet1.xml", "<worksheet><sheetData>",
                                QByteArray("<row><c r=\"XFD1\"><v>1</v></c></row>").repeated(100), 21,
                                "</sheetData></worksheet>"),
                          testi)
-            << true;
-        QTest::newRow("a DTD with entities")
-            << pacchetto(parte("xl/worksheets/sheet1.xml",
-                               "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>"
-                               "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row>"
-                               "</sheetData></worksheet>"),
+            << Cartella::troppoGrande(QStringLiteral("xl/worksheets/sheet1.xml: troppe celle"));
+        // Tokens libexpat would hold whole, and what it would keep for each new element name.
+        QTest::newRow("a 100 MB attribute")
+            << pacchetto(parte("xl/worksheets/sheet1.xml", "<worksheet><sheetData a=\"", QByteArray(1 << 20, 'a'), 100,
+                               "\"/></worksheet>"),
                          testi)
-            << true;
+            << Cartella::troppoGrande(QStringLiteral(
+                   "xl/worksheets/sheet1.xml: un tag, un commento o un'istruzione XML più lungo di 1 MiB"));
+        QTest::newRow("a 100 MB comment")
+            << pacchetto(parte("xl/worksheets/sheet1.xml", "<worksheet><!--", QByteArray(1 << 20, 'c'), 100,
+                               "--></worksheet>"),
+                         testi)
+            << Cartella::troppoGrande(QStringLiteral(
+                   "xl/worksheets/sheet1.xml: un tag, un commento o un'istruzione XML più lungo di 1 MiB"));
+        QTest::newRow("nesting 10^6 deep")
+            << pacchetto(parte("xl/worksheets/sheet1.xml", "<worksheet>", QByteArray("<x>").repeated(10000), 100,
+                               "</worksheet>"),
+                         testi)
+            << Cartella::troppoGrande(
+                   QStringLiteral("xl/worksheets/sheet1.xml: elementi XML annidati oltre 4096 livelli"));
+        QByteArray nomi = "<worksheet><sheetData>";
+        for (int i = 0; i < 1000000; ++i)
+            nomi += "<e" + QByteArray::number(i, 36) + "/>";
+        QTest::newRow("10^6 element names")
+            << pacchetto(parte("xl/worksheets/sheet1.xml", nomi, {}, 0, "</sheetData></worksheet>"), testi)
+            << Cartella::troppoGrande(
+                   QStringLiteral("xl/worksheets/sheet1.xml: la lettura dell'XML richiede più di 32 MiB"));
         Parte crc = foglio;
         crc.crcErrato = true;
-        QTest::newRow("bad CRC of the sheet") << pacchetto(crc, testi) << false;
+        QTest::newRow("bad CRC of the sheet")
+            << pacchetto(crc, testi) << Cartella::danneggiata(QStringLiteral("xl/worksheets/sheet1.xml: CRC errato"));
         Parte crcTesti = testi;
         crcTesti.crcErrato = true;
-        QTest::newRow("bad CRC of the shared strings") << pacchetto(foglio, crcTesti) << false;
+        QTest::newRow("bad CRC of the shared strings")
+            << pacchetto(foglio, crcTesti) << Cartella::danneggiata(QStringLiteral("xl/sharedStrings.xml: CRC errato"));
         // A zip bomb: 1 GB of rows that the directory calls 4 KB.
         Parte bomba =
             parte("xl/worksheets/sheet1.xml", "<worksheet><sheetData>",
                   QByteArray("<row><c t=\"s\"><v>1</v></c></row>").repeated(30000), 1000, "</sheetData></worksheet>");
         bomba.dichiarata = 4096;
-        QTest::newRow("zip bomb, size understated") << pacchetto(bomba, testi) << false;
+        QTest::newRow("zip bomb, size understated")
+            << pacchetto(bomba, testi) << Cartella::danneggiata(QStringLiteral("xl/worksheets/sheet1.xml: CRC errato"));
         Parte onesta = bomba;
         onesta.dichiarata = -1;
-        QTest::newRow("zip bomb, 1 GB sheet") << pacchetto(onesta, testi) << true;
+        QTest::newRow("zip bomb, 1 GB sheet")
+            << pacchetto(onesta, testi)
+            << Cartella::troppoGrande(QStringLiteral("xl/worksheets/sheet1.xml troppo grande"));
         Parte corta = foglio;
         corta.dichiarata = kFoglio.size() + 1000;
-        QTest::newRow("sheet shorter than its size") << pacchetto(corta, testi) << false;
+        QTest::newRow("sheet shorter than its size")
+            << pacchetto(corta, testi)
+            << Cartella::danneggiata(QStringLiteral("xl/worksheets/sheet1.xml: parte troncata"));
     }
     void pacchettiOstili()
     {
         QFETCH(QList<Parte>, parti);
-        QFETCH(bool, troppoGrande);
+        QFETCH(QString, motivo);
         const QString path = m_env->path(QStringLiteral("ostile.xlsx"));
         scriviPacchetto(path, parti);
         QVERIFY(QFileInfo(path).size() < 20 << 20);
@@ -349,17 +333,15 @@ private Q_SLOTS:
             int n = 0;
             QVERIFY(!c->leggiFoglio(
                 QStringLiteral("PRODOTTI$"),
-                [&](const RigaCelle&) {
+                [&](int, const RigaCelle&) {
                     ++n;
                     return true;
                 },
                 &e));
         }
         QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(piccoMiB() < 300);
-        const QString atteso = troppoGrande ? QStringLiteral("la cartella di lavoro supera i limiti ammessi")
-                                            : QStringLiteral("la cartella di lavoro è danneggiata");
-        QVERIFY2(e.startsWith(atteso), qPrintable(e));
+        QVERIFY(piccoMiB() < kPiccoMassimoMiB);
+        QCOMPARE(e, motivo);
 
         rifiutataDallImportazione(path);
     }
@@ -469,6 +451,12 @@ private Q_SLOTS:
             << QByteArray("<t>Pane\ncasereccio &amp; &#233;</t>") << QStringLiteral("Pane\ncasereccio & \u00e9");
         QTest::newRow("blanks only") << QByteArray("\n  <t xml:space=\"preserve\">  \t </t>\n") << QString();
         QTest::newRow("text outside t only") << QByteArray("testo sciolto") << QString();
+        // Cut at 255 letters: an emoji (two UTF-16 units) as the 255th is kept whole.
+        const QByteArray a254(254, 'a');
+        QTest::newRow("an emoji as the 255th letter")
+            << "<t>" + a254 + "\xf0\x9f\x8d\xaa" + "zz</t>" << QString::fromLatin1(a254) + QStringLiteral("\U0001F36A");
+        QTest::newRow("an emoji as the 256th letter")
+            << "<t>" + a254 + "b\xf0\x9f\x8d\xaa</t>" << QString::fromLatin1(a254) + QStringLiteral("b");
     }
     void testiDelleStringhe()
     {
@@ -550,44 +538,39 @@ private Q_SLOTS:
                                      QStringLiteral("12,5"), QStringLiteral("Vero")}));
     }
 
-    // A number cell is what QString::toDouble makes of its text (its blanks trimmed): the short way
-    // the scanner takes for plain numbers gives the same doubles to the last bit.
+    // A number cell's value, its blanks around it left out, is the double its decimal text
+    // spells, to the last bit (what QString::toDouble reads of it); a value that is no number a
+    // spreadsheet writes (a comma, "nan", "INF", one past any double) refuses the sheet, naming its
+    // cell; an empty value is an empty cell.
     void numeriDelleCelle()
     {
-        const QList<QByteArray> testi = {"12.5",
-                                         "-0.1",
-                                         "8001234567890",
-                                         "0.1",
-                                         "2.675",
-                                         "4.35",
-                                         "0.30000000000000004",
-                                         "1e3",
-                                         "1E-3",
-                                         "1.5e+2",
-                                         "-0",
-                                         "00012",
-                                         "123456789012345678901234567890",
-                                         "1.7976931348623157e308",
-                                         "2.2250738585072014e-308",
-                                         "4.9e-324",
-                                         "1e309",
-                                         " 7 ",
-                                         "+5",
-                                         ".5",
-                                         "5.",
-                                         "0x10",
-                                         "1,5",
-                                         "",
-                                         "nan",
-                                         "inf",
-                                         "1e",
-                                         "--1",
-                                         "9007199254740993",
-                                         "0.1000000000000000055511151231257827021181583404541015625"};
+        const QList<QByteArray> numeri = {"12.5",
+                                          "-0.1",
+                                          "8001234567890",
+                                          "0.1",
+                                          "2.675",
+                                          "4.35",
+                                          "0.30000000000000004",
+                                          "1e3",
+                                          "1E-3",
+                                          "1.5e+2",
+                                          "-0",
+                                          "00012",
+                                          "123456789012345678901234567890",
+                                          "1.7976931348623157e308",
+                                          "2.2250738585072014e-308",
+                                          "4.9e-324",
+                                          " 7 ",
+                                          "+5",
+                                          ".5",
+                                          "5.",
+                                          "1.20000000000000000004", // as Gnumeric writes 1.2
+                                          "9007199254740993",
+                                          "0.1000000000000000055511151231257827021181583404541015625"};
         QByteArray foglio = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row><row>";
-        for (const QByteArray& t : testi)
+        for (const QByteArray& t : numeri)
             foglio += "<c><v>" + t + "</v></c>";
-        foglio += "<c t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
+        foglio += "<c><v></v></c><c t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
         const QString path = m_env->path(QStringLiteral("numeri.xlsx"));
         scriviPacchetto(path,
                         pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", kTesti)));
@@ -596,52 +579,167 @@ private Q_SLOTS:
         QVERIFY2(c, qPrintable(e));
         const auto r = righe(*c, QStringLiteral("PRODOTTI$"));
         QCOMPARE(r.size(), 1);
-        QCOMPARE(r.at(0).size(), testi.size() + 1);
-        for (int i = 0; i < testi.size(); ++i) {
+        QCOMPARE(r.at(0).size(), numeri.size() + 2);
+        for (int i = 0; i < numeri.size(); ++i) {
             bool ok = false;
-            const double atteso = QString::fromLatin1(testi.at(i)).trimmed().toDouble(&ok);
+            const double atteso = QString::fromLatin1(numeri.at(i)).trimmed().toDouble(&ok);
+            QVERIFY(ok);
             const Cella& k = r.at(0).at(i);
-            if (!ok || !std::isfinite(atteso)) {
-                QVERIFY2(k.vuota(), testi.at(i).constData());
-                continue;
-            }
-            QVERIFY2(k.tipo == Cella::Tipo::Numero, testi.at(i).constData());
+            QVERIFY2(k.tipo == Cella::Tipo::Numero, numeri.at(i).constData());
             QVERIFY2(
                 std::memcmp(&k.numero, &atteso, sizeof atteso) == 0,
-                qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(testi.at(i))).arg(k.numero, 0, 'g', 17)));
+                qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(numeri.at(i))).arg(k.numero, 0, 'g', 17)));
         }
+        QVERIFY(r.at(0).at(numeri.size()).vuota());
+
+        for (const char* rifiutato :
+             {"1,5", "1e999", "-1e999", "nan", "NaN", "inf", "INF", "1e", "--1", "0x10", "1e-400", "1 2", "\xc2\xbd"}) {
+            scriviPacchetto(path, pacchetto(parte("xl/worksheets/sheet1.xml",
+                                                  "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row><row "
+                                                  "r=\"7\"><c t=\"s\"><v>1</v></c><c r=\"C7\"><v>" +
+                                                      QByteArray(rifiutato) + "</v></c></row></sheetData></worksheet>"),
+                                            parte("xl/sharedStrings.xml", kTesti)));
+            const auto k = apriCartella(path, &e);
+            QVERIFY2(k, qPrintable(e));
+            QVERIFY(!k->leggiFoglio(
+                QStringLiteral("PRODOTTI$"), [](int, const RigaCelle&) { return true; }, &e));
+            QCOMPARE(e, QStringLiteral("La cella della riga 7, colonna C non è leggibile (\"%1\" non è un numero)")
+                            .arg(QString::fromUtf8(rifiutato)));
+        }
+        rifiutataDallImportazione(path);
     }
 
-    // A sheet that is not XML is refused as damaged, whichever reader reads it, and the import
-    // writes nothing.
+    // A cell's reference names its column (lower-case letters too; one without a reference follows
+    // the cell before it); a malformed one refuses the sheet, naming it and its row, and so does a
+    // row number that is none or comes back. Rows are handed out with their numbers in the sheet.
+    // A cell without a value the import can take (an error, a formula without its result, a value
+    // its type does not read) refuses the sheet, naming the cell.
+    void celleDelFoglio_data()
+    {
+        QTest::addColumn<QByteArray>("riga"); // the second row of the sheet, after "<row r="1">...</row>"
+        QTest::addColumn<QString>("atteso");  // the cells read "numero:A|B|..." or the reason
+        QTest::newRow("references") << QByteArray("<row r=\"5\"><c r=\"c5\"><v>1</v></c><c><v>2</v></c>"
+                                                  "<c r=\"F5\"><v>3</v></c></row>")
+                                    << QStringLiteral("5:||1|2||3");
+        QTest::newRow("no row numbers") << QByteArray("<row><c r=\"B2\"><v>1</v></c></row><row><c><v>2</v></c></row>")
+                                        << QStringLiteral("2:|1 3:2");
+        // Malformed references (four letters, a blank before, no row, row 0, a row past the sheet).
+        for (const auto& [rif, riga] :
+             {std::pair{"ZZZZ5", 5}, {" F63", 63}, {"F", 2}, {"A0", 2}, {"A1048577", 2}, {"B%1", 2}})
+            QTest::newRow(rif) << "<row r=\"" + QByteArray::number(riga) + "\"><c r=\"" + rif + "\"><v>1</v></c></row>"
+                               << QStringLiteral("La cella \"%1\" della riga %2 ha un riferimento non valido: la "
+                                                 "cartella di lavoro è danneggiata")
+                                      .arg(QLatin1String(rif), QString::number(riga));
+        QTest::newRow("row number no number")
+            << QByteArray("<row r=\"x2\"><c><v>1</v></c></row>")
+            << QStringLiteral("la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: la riga \"x2\" dopo la "
+                              "riga 1 ha un numero non valido)");
+        QTest::newRow("row number %1") << QByteArray("<row r=\"%1\"><c><v>1</v></c></row>")
+                                       << QStringLiteral(
+                                              "la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: "
+                                              "la riga \"%1\" dopo la riga 1 ha un numero non valido)");
+        QTest::newRow("row number again")
+            << QByteArray("<row r=\"1\"><c><v>1</v></c></row>")
+            << QStringLiteral("la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: la riga 1 viene dopo la "
+                              "riga 1)");
+        const QString cellaB4 = QStringLiteral("La cella della riga 4, colonna B ");
+        const auto cella = [](const QByteArray& c) { return "<row r=\"4\"><c r=\"A4\"><v>1</v></c>" + c + "</row>"; };
+        QTest::newRow("#N/A") << cella("<c r=\"B4\" t=\"e\"><v>#N/A</v></c>")
+                              << cellaB4 + QStringLiteral("contiene l'errore #N/A: correggerla e riprovare");
+        QTest::newRow("an error without its name") << cella("<c r=\"B4\" t=\"e\"/>")
+                                                   << cellaB4 + QStringLiteral("contiene un errore: correggerla e "
+                                                                               "riprovare");
+        const QString senzaRisultato = cellaB4 + QStringLiteral("contiene una formula salvata senza il suo risultato: "
+                                                                "aprire il file con il programma del foglio di "
+                                                                "calcolo, salvarlo e riprovare");
+        QTest::newRow("formula without a value") << cella("<c r=\"B4\"><f>A4*2</f></c>") << senzaRisultato;
+        QTest::newRow("formula with an empty value") << cella("<c r=\"B4\"><f>A4*2</f><v></v></c>") << senzaRisultato;
+        QTest::newRow("formula with an empty text")
+            << cella("<c r=\"B4\" t=\"str\"><f>\"\"</f><v></v></c>") << QStringLiteral("4:1");
+        QTest::newRow("formula with its result")
+            << cella("<c r=\"B4\" t=\"str\"><f>A4&amp;\"x\"</f><v>1x</v></c>") << QStringLiteral("4:1|1x");
+        QTest::newRow("boolean of 2") << cella("<c r=\"B4\" t=\"b\"><v>2</v></c>")
+                                      << cellaB4 + QStringLiteral("non è leggibile (\"2\" non è un valore logico)");
+        QTest::newRow("ISO date and time") << cella("<c r=\"B4\" t=\"d\"><v>2026-12-25T13:45:00</v></c><c t=\"d\">"
+                                                    "<v>13:45:00</v></c>")
+                                           << QStringLiteral("4:1|25/12/2026 13.45.00|13.45.00");
+        QTest::newRow("ISO date that is none") << cella("<c r=\"B4\" t=\"d\"><v>ieri</v></c>")
+                                               << cellaB4 + QStringLiteral("non è leggibile (\"ieri\" non è una data)");
+    }
+    void celleDelFoglio()
+    {
+        QFETCH(QByteArray, riga);
+        QFETCH(QString, atteso);
+        const auto c = conFoglio(m_env->path(QStringLiteral("celle.xlsx")),
+                                 "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + riga +
+                                     "</sheetData></worksheet>");
+        QVERIFY(c);
+        QCOMPARE(lettura(*c), atteso);
+    }
+
+    // A sheet that is not XML, or holds what a workbook never does, is refused as damaged, saying
+    // what is wrong, and the import writes nothing.
     void fogliNonXml_data()
     {
         QTest::addColumn<QByteArray>("foglio");
+        QTest::addColumn<QString>("motivo"); // after "la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: "
         const QByteArray testa = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row><row><c t=\"s\"><v>1</v></c>";
-        QTest::newRow("tags crossed") << testa + "</sheetData></row></worksheet>";
-        QTest::newRow("ends inside a row") << testa;
-        QTest::newRow("unknown entity") << testa + "<c t=\"str\"><v>&nbsp;</v></c></row></sheetData></worksheet>";
-        QTest::newRow("not UTF-8") << testa + "<c t=\"str\"><v>Caff\xe8</v></c></row></sheetData></worksheet>";
-        QTest::newRow("a second root") << testa + "</row></sheetData></worksheet><worksheet/>";
-        QTest::newRow("undeclared prefix") << testa + "<x:c><v>1</v></x:c></row></sheetData></worksheet>";
-        QTest::newRow("repeated attribute") << testa + "<c t=\"s\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
+        QTest::newRow("tags crossed") << testa + "</sheetData></row></worksheet>"
+                                      << QStringLiteral("XML non valido alla riga 1, colonna 83 (mismatched tag)");
+        QTest::newRow("ends inside a row") << testa
+                                           << QStringLiteral("XML non valido alla riga 1, colonna 81 (no element "
+                                                             "found)");
+        QTest::newRow("unknown entity") << testa + "<c t=\"str\"><v>&nbsp;</v></c></row></sheetData></worksheet>"
+                                        << QStringLiteral("XML non valido alla riga 1, colonna 95 (undefined entity)");
+        QTest::newRow("not UTF-8") << testa + "<c t=\"str\"><v>Caff\xe8</v></c></row></sheetData></worksheet>"
+                                   << QStringLiteral("XML non valido alla riga 1, colonna 99 (not well-formed "
+                                                     "(invalid token))");
+        QTest::newRow("a second root") << testa + "</row></sheetData></worksheet><worksheet/>"
+                                       << QStringLiteral("XML non valido alla riga 1, colonna 111 (junk after document "
+                                                         "element)");
+        QTest::newRow("undeclared prefix") << testa + "<x:c><v>1</v></x:c></row></sheetData></worksheet>"
+                                           << QStringLiteral("XML non valido alla riga 1, colonna 81 (unbound prefix)");
+        QTest::newRow("repeated attribute") << testa + "<c t=\"s\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>"
+                                            << QStringLiteral("XML non valido alla riga 1, colonna 90 (duplicate "
+                                                              "attribute)");
         QByteArray utf16 = "\xff\xfe";
         const QString rotto = QString::fromLatin1(testa + "</sheetData></row></worksheet>");
         utf16.append(reinterpret_cast<const char*>(rotto.utf16()), rotto.size() * 2);
-        QTest::newRow("tags crossed, UTF-16") << utf16;
+        QTest::newRow("tags crossed, UTF-16") << utf16
+                                              << QStringLiteral("XML non valido alla riga 1, colonna 84 (mismatched "
+                                                                "tag)");
+        const QByteArray resto = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+        QTest::newRow("DTD with entities")
+            << "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>" + resto
+            << QStringLiteral("contiene una dichiarazione <!DOCTYPE>, che nessun programma di fogli di calcolo scrive");
+        QTest::newRow("control character in a name")
+            << QByteArray("<worksheet><sheet\x01"
+                          "Data/></worksheet>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
+        QTest::newRow("byte-order mark in a name")
+            << QByteArray("<worksheet><sheet\xef\xbb\xbf/></worksheet>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
+        QTest::newRow("a prefix declared twice")
+            << QByteArray("<worksheet xmlns:x=\"u\" xmlns:x=\"v\"/>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 24 (duplicate attribute)");
+        QTest::newRow("the reserved prefix bound")
+            << QByteArray("<worksheet xmlns:xml=\"http://x\"/>")
+            << QStringLiteral("XML non valido alla riga 1, colonna 1 (reserved prefix (xml) must not be undeclared or "
+                              "bound to another namespace name)");
+        QTest::newRow("encoding utf8") << "<?xml version=\"1.0\" encoding=\"utf8\"?>\n" + resto
+                                       << QStringLiteral("XML non valido alla riga 1, colonna 31 (unknown encoding)");
+        QTest::newRow("cut inside a row") << resto.left(40)
+                                          << QStringLiteral("XML non valido alla riga 1, colonna 41 (no element "
+                                                            "found)");
     }
     void fogliNonXml()
     {
         QFETCH(QByteArray, foglio);
+        QFETCH(QString, motivo);
         const QString path = m_env->path(QStringLiteral("nonxml.xlsx"));
-        scriviPacchetto(path,
-                        pacchetto(parte("xl/worksheets/sheet1.xml", foglio), parte("xl/sharedStrings.xml", kTesti)));
-        QString e;
-        const auto c = apriCartella(path, &e);
-        QVERIFY2(c, qPrintable(e));
-        QVERIFY(!c->leggiFoglio(
-            QStringLiteral("PRODOTTI$"), [](const RigaCelle&) { return true; }, &e));
-        QVERIFY2(e.startsWith(QStringLiteral("la cartella di lavoro è danneggiata")), qPrintable(e));
+        const auto c = conFoglio(path, foglio);
+        QVERIFY(c);
+        QCOMPARE(lettura(*c), Cartella::danneggiata(QStringLiteral("xl/worksheets/sheet1.xml: ") + motivo));
         rifiutataDallImportazione(path);
     }
 
@@ -737,7 +835,7 @@ private Q_SLOTS:
             bool letto = c != nullptr;
             if (c)
                 letto = c->leggiFoglio(
-                    c->fogli().value(0), [](const RigaCelle&) { return true; }, &e);
+                    c->fogli().value(0), [](int, const RigaCelle&) { return true; }, &e);
             if (!letto) {
                 ++rifiutati;
                 QVERIFY(!e.isEmpty());

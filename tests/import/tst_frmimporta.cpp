@@ -73,6 +73,37 @@ private:
             scriviTesto(p, {QStringLiteral("a;b;c;800;Pane;1;x;y;z;1,20;q;5")});
         return p;
     }
+    // The generic sheet "PRODOTTI" through the window: "Excel" ticked, the nine columns 1 to 9.
+    QStringList procediGenerico(const QString& path)
+    {
+        frmImporta& w = finestra();
+        w.ckFileExcel->setChecked(true);
+        int n = 1;
+        for (QComboBox* c : {w.cbPDes, w.cbPQta, w.cbPBC, w.cbPRep, w.cbPPV, w.cbPACQ, w.cbIVA, w.cbCFOR, w.cbFOR})
+            scegli(c, QString::number(n++));
+        return procedi(w, path);
+    }
+    // A generic import of `path` refused with `motivo`: nothing written, the window still open.
+    void rifiutata(const QString& path, const QString& motivo)
+    {
+        const QString prima = fotografia();
+        QCOMPARE(procediGenerico(path), (QStringList{QStringLiteral("Impossibile eseguire l'importazione\n") + motivo,
+                                                     QStringLiteral("Operazione terminata")}));
+        QCOMPARE(fotografia(), prima);
+        QVERIFY(Forms::instance<frmImporta>() && Forms::instance<frmImporta>()->isVisible());
+    }
+    // The workbooks `nomi` ("errore" for errore-libreoffice.xlsx...) of LibreOffice and Gnumeric,
+    // .xlsx and .xls, as the data column "file".
+    static void colonnaCartelle(const QStringList& nomi)
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& nome : nomi)
+            for (const char* programma : {"libreoffice", "gnumeric"})
+                for (const char* formato : {"xlsx", "xls"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 .%3").arg(nome, programma, formato)))
+                        << QStringLiteral(TAVRINO_CARTELLE "/%1-%2.%3").arg(nome, programma, formato);
+    }
+
     // Presses "&Procedi" on `path` and returns what was asked after the file dialog.
     QStringList procedi(frmImporta& w, const QString& path)
     {
@@ -255,18 +286,101 @@ private Q_SLOTS:
     // their results, and the closing message counts the rows (a row of empty texts is none).
     void listinoXlsDiLibreOffice()
     {
-        frmImporta& w = finestra();
-        w.ckFileExcel->setChecked(true);
-        int n = 1;
-        for (QComboBox* c : {w.cbPDes, w.cbPQta, w.cbPBC, w.cbPRep, w.cbPPV, w.cbPACQ, w.cbIVA, w.cbCFOR, w.cbFOR})
-            scegli(c, QString::number(n++));
-        QCOMPARE(procedi(w, QStringLiteral(TAVRINO_FILE_XLS "/listino-libreoffice.xls")),
+        QCOMPARE(procediGenerico(QStringLiteral(TAVRINO_FILE_XLS "/listino-libreoffice.xls")),
                  QStringList{QStringLiteral("Operazione terminata\nRighe lette: 5, saltate: 0")});
         QCOMPARE(valoreDb(QStringLiteral("SELECT Costo FROM Magazzino WHERE BarCode = '8001234567890'")).toDouble(),
                  6.3);
         QCOMPARE(
             valoreDb(QStringLiteral("SELECT Descrizione FROM Magazzino WHERE BarCode = '8001234567906'")).toString(),
             QStringLiteral("Pasta di semola 500 g"));
+    }
+
+    // A price that is an error (=1/0), as LibreOffice and Gnumeric save it in either format: the
+    // import stops before writing anything, naming the cell, and the window stays.
+    void cellaConErrore_data() { colonnaCartelle({QStringLiteral("errore")}); }
+    void cellaConErrore()
+    {
+        QFETCH(QString, file);
+        rifiutata(file, QStringLiteral("La cella della riga 3, colonna E contiene l'errore #DIV/0!: correggerla e "
+                                       "riprovare"));
+    }
+
+    // A price that is a formula saved without its result (openpyxl leaves it out, XlsxWriter
+    // writes 0 and asks for the workbook to be calculated when opened): refused like an error.
+    void formulaSenzaRisultato_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* scrittore : {"openpyxl", "xlsxwriter"})
+            QTest::newRow(scrittore)
+                << QStringLiteral(TAVRINO_CARTELLE "/senza-risultato-%1.xlsx").arg(QLatin1String(scrittore));
+    }
+    void formulaSenzaRisultato()
+    {
+        QFETCH(QString, file);
+        rifiutata(file, QStringLiteral("La cella della riga 3, colonna E contiene una formula salvata senza il suo "
+                                       "risultato: aprire il file con il programma del foglio di calcolo, salvarlo "
+                                       "e riprovare"));
+    }
+
+    // A number cell whose value is no number and a malformed cell reference, as a generator might
+    // write them: refused naming the cell, as an error cell is.
+    void celleIllegibili_data()
+    {
+        QTest::addColumn<QByteArray>("cella"); // the price of row 3
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("1,5") << QByteArray("<c r=\"E3\"><v>1,5</v></c>")
+                             << QStringLiteral("La cella della riga 3, colonna E non è leggibile (\"1,5\" non è un "
+                                               "numero)");
+        QTest::newRow("1e999") << QByteArray("<c r=\"E3\"><v>1e999</v></c>")
+                               << QStringLiteral("La cella della riga 3, colonna E non è leggibile (\"1e999\" non è "
+                                                 "un numero)");
+        QTest::newRow("reference") << QByteArray("<c r=\" E3\"><v>1.5</v></c>")
+                                   << QStringLiteral("La cella \" E3\" della riga 3 ha un riferimento non valido: la "
+                                                     "cartella di lavoro è danneggiata");
+    }
+    void celleIllegibili()
+    {
+        QFETCH(QByteArray, cella);
+        QFETCH(QString, motivo);
+        QByteArray foglio = "<worksheet><sheetData><row r=\"1\">";
+        for (int c = 0; c < 9; ++c)
+            foglio += "<c t=\"s\"><v>0</v></c>";
+        foglio += "</row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"E2\"><v>2</v></c></row>"
+                  "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c>" +
+                  cella + "</row></sheetData></worksheet>";
+        const QString path = m_env->path(QStringLiteral("illeggibili.xlsx"));
+        writeRaw(path, pacchettoZip(pacchetto(parte("xl/worksheets/sheet1.xml", foglio),
+                                              parte("xl/sharedStrings.xml", "<sst><si><t>Des</t></si><si><t>Pane</t>"
+                                                                            "</si></sst>"))));
+        rifiutata(path, motivo);
+    }
+
+    // The same sheet in the 1900 and the 1904 date system, from every writer in either format:
+    // dates, a time alone and a date and time become the texts the Italian CStr writes (one that
+    // rounds to 24:00:00 is the next day), the closing message names the sheet's own row of the
+    // price that is no number (after an empty row), the description is cut at its 50th letter, an
+    // emoji, kept whole.
+    void dateOreERighe_data()
+    {
+        colonnaCartelle({QStringLiteral("date"), QStringLiteral("date1904")});
+        QTest::newRow("date1904 XlsxWriter .xlsx") << QStringLiteral(TAVRINO_CARTELLE "/date1904-xlsxwriter.xlsx");
+    }
+    void dateOreERighe()
+    {
+        QFETCH(QString, file);
+        QCOMPARE(procediGenerico(file), QStringList{QStringLiteral("Operazione terminata\nRighe lette: 4, saltate: 0\n"
+                                                                   "Valori non leggibili nelle righe: 6")});
+        QStringList articoli;
+        QSqlQuery q = Db::query(QStringLiteral("SELECT BarCode, CodProdottoFornitore, Fornitore FROM Magazzino "
+                                               "WHERE BarCode <> '' ORDER BY BarCode"));
+        while (q.next())
+            articoli << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
+                            q.value(2).toString();
+        QCOMPARE(articoli, (QStringList{QStringLiteral("8001|25/12/2026|13.45.00"),
+                                        QStringLiteral("8002|25/12/2026 13.45.00|Dolciaria"),
+                                        QStringLiteral("8003|01/01/2027|Rossi"), QStringLiteral("8004|OL-1|Rossi")}));
+        QCOMPARE(valoreDb(QStringLiteral("SELECT Descrizione FROM Magazzino WHERE BarCode = '8002'")).toString(),
+                 QStringLiteral("Biscotti con gocce di cioccolato fondente, extra \U0001F36A"));
     }
 
     // Its first sheet holds a price whose formula gives #DIV/0!: a supplier import stops there,

@@ -14,6 +14,7 @@
 
 #include <QtEndian>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -39,7 +40,7 @@ QList<RigaCelle> righe(const QString& path, int foglio, QString* errore)
     const auto c = apriCartella(path, errore);
     if (!c || !c->leggiFoglio(
                   c->fogli().value(foglio),
-                  [&](const RigaCelle& r) {
+                  [&](int, const RigaCelle& r) {
                       out << r;
                       return true;
                   },
@@ -56,6 +57,66 @@ qsizetype recordDiCella(const QByteArray& b, quint16 tipo, quint16 riga, quint16
             return i;
     }
     return -1;
+}
+
+// The reader program's answer, written in this process.
+struct Risposta final : biff::Uscita
+{
+    QByteArray b = "TXLS1\n";
+    void byte(unsigned v) override { b += char(v); }
+    void dati(const void* p, std::size_t n) override { b.append(static_cast<const char*>(p), qsizetype(n)); }
+};
+
+// The sheets and rows of an answer, each row as "index:cell|cell|...".
+struct Righe final : DestinatarioXls
+{
+    QStringList fogli;
+    QStringList righe;
+    void foglio(const QString& nome) override { fogli << nome; }
+    bool riga(quint32 i, const RigaCelle& r) override
+    {
+        QStringList t;
+        for (const Cella& c : r)
+            t << c.comeTesto();
+        righe << QString::number(i) + QLatin1Char(':') + t.join(QLatin1Char('|'));
+        return true;
+    }
+};
+
+// Worksheet 0 of the stream `flusso` as the program reads the reader's answer: its rows joined by
+// " ", or the reason it is refused.
+QString rigaDelFlusso(const QByteArray& flusso)
+{
+    Risposta risposta;
+    const bool letto = biff::leggi(reinterpret_cast<const std::uint8_t*>(flusso.constData()),
+                                   std::size_t(flusso.size()), 0, risposta);
+    Righe lette;
+    ProtocolloXls p(lette);
+    if (!p.aggiungi(risposta.b.constData(), risposta.b.size()) || !p.completo())
+        return p.errore().isEmpty() ? QStringLiteral("(incomplete)") : p.errore();
+    return letto ? lette.righe.join(QLatin1Char(' ')) : QStringLiteral("(refused but complete)");
+}
+
+// Cell records of BIFF8.
+QByteArray cellaXls(quint16 riga, quint16 colonna, quint16 xf)
+{
+    return le16(riga) + le16(colonna) + le16(xf);
+}
+QByteArray numeroXls(quint16 riga, quint16 colonna, quint16 xf, double d)
+{
+    return recordXls(0x0203, cellaXls(riga, colonna, xf) + QByteArray(reinterpret_cast<const char*>(&d), 8));
+}
+QByteArray rkXls(quint16 riga, quint16 colonna, quint32 rk)
+{
+    return recordXls(0x027e, cellaXls(riga, colonna, 0) + le32(rk));
+}
+// XF records: 0 general, 1 a date (format 14), 2 a date and time (22), 3 a time (20).
+QByteArray formatiXls()
+{
+    QByteArray b;
+    for (quint16 formato : {0, 14, 22, 20})
+        b += recordXls(0x00e0, le16(0) + le16(formato) + QByteArray(16, 0));
+    return b;
 }
 
 } // namespace
@@ -255,26 +316,6 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, flusso);
         QFETCH(QString, errore);
-        struct Risposta final : biff::Uscita
-        {
-            QByteArray b = "TXLS1\n";
-            void byte(unsigned v) override { b += char(v); }
-            void dati(const void* p, std::size_t n) override { b.append(static_cast<const char*>(p), qsizetype(n)); }
-        };
-        struct Righe final : DestinatarioXls
-        {
-            QStringList fogli;
-            QStringList righe;
-            void foglio(const QString& nome) override { fogli << nome; }
-            bool riga(quint32 i, const RigaCelle& r) override
-            {
-                QStringList t;
-                for (const Cella& c : r)
-                    t << c.comeTesto();
-                righe << QString::number(i) + QLatin1Char(':') + t.join(QLatin1Char('|'));
-                return true;
-            }
-        };
         Risposta nomi;
         QVERIFY(biff::leggi(reinterpret_cast<const std::uint8_t*>(flusso.constData()), std::size_t(flusso.size()), -1,
                             nomi));
@@ -293,6 +334,63 @@ private Q_SLOTS:
         if (errore.isEmpty())
             QCOMPARE(lette.righe, (QStringList{QStringLiteral("0:Des"), QStringLiteral("1:Caffè|12,5|01/01/2025"),
                                                QStringLiteral("2:1,5|7|Olio|Vero|Falso"), QStringLiteral("3:Latte")}));
+    }
+
+    // The reader's cells written by hand: the 1904 date system (its base exact to the day), a
+    // time alone, built-in format 22 (a date and time, its time kept, one rounding to 24:00:00
+    // being the next day), whole RK numbers below zero, infinities refused by their cell, a BIFF5
+    // text in its code page, the last of two records for one cell, a text cut at its 255th letter.
+    void celleDelFlusso_data()
+    {
+        QTest::addColumn<QByteArray>("flusso");
+        QTest::addColumn<QString>("atteso");
+        const QByteArray des = recordXls(0x0204, cellaXls(0, 0, 0) + le16(3) + QByteArray(1, 0) + "Des");
+        const QByteArray mode1904 = recordXls(0x0022, le16(1));
+        QTest::newRow("1904 date system")
+            << libroXls(mode1904 + formatiXls(),
+                        des + numeroXls(1, 0, 1, 44919) + numeroXls(1, 1, 3, 0.5729166666666666) +
+                            numeroXls(1, 2, 2, 44919.5729166667) + numeroXls(1, 3, 1, 0) + numeroXls(1, 4, 1, 1))
+            << QStringLiteral("0:Des 1:25/12/2026|13.45.00|25/12/2026 13.45.00|00.00.00|02/01/1904");
+        QTest::newRow("1900 date system")
+            << libroXls(formatiXls(), des + numeroXls(1, 0, 1, 46381) + numeroXls(1, 1, 3, 0.5729166666666666) +
+                                          numeroXls(1, 2, 2, 46381.5729166667) + numeroXls(1, 3, 2, 46387.9999953704) +
+                                          numeroXls(1, 4, 2, 0.9999953704))
+            << QStringLiteral("0:Des 1:25/12/2026|13.45.00|25/12/2026 13.45.00|01/01/2027|31/12/1899");
+        QTest::newRow("whole RK numbers")
+            << libroXls(formatiXls(), des + rkXls(1, 0, quint32(-5 * 4) | 2) + rkXls(1, 1, quint32(-125 * 4) | 3) +
+                                          rkXls(1, 2, quint32(7 * 4) | 2) +
+                                          rkXls(1, 3, quint32(-536870912 * 4) | 2))
+            << QStringLiteral("0:Des 1:-5|-1,25|7|-536870912");
+        const double infinito = std::numeric_limits<double>::infinity();
+        QTest::newRow("infinity") << libroXls(formatiXls(), des + numeroXls(1, 2, 0, infinito))
+                                  << QStringLiteral("La cella della riga 2, colonna C non è leggibile (dato di un tipo "
+                                                    "sconosciuto)");
+        QTest::newRow("minus infinity") << libroXls(formatiXls(), des + numeroXls(4, 27, 1, -infinito))
+                                        << QStringLiteral("La cella della riga 5, colonna AB non è leggibile (dato di "
+                                                          "un tipo sconosciuto)");
+        // BIFF5: "Włoc" in Windows-1250 (ł is 0xB3, which Windows-1252 reads as "³").
+        QTest::newRow("BIFF5 code page")
+            << libroXls(recordXls(0x0042, le16(1250)) + formatiXls(),
+                        recordXls(0x0204, cellaXls(0, 0, 0) + le16(4) + "W\xb3oc"), true)
+            << QStringLiteral("0:W\u0142oc");
+        QTest::newRow("two records for one cell")
+            << libroXls(formatiXls(), des + numeroXls(1, 0, 0, 1) + numeroXls(1, 1, 0, 5) + numeroXls(1, 0, 0, 2) +
+                                          recordXls(0x0204, cellaXls(1, 1, 0) + le16(1) + QByteArray(1, 0) + "x"))
+            << QStringLiteral("0:Des 1:2|x");
+        QByteArray lungo = QByteArray(254, 'a');
+        QByteArray lungo16;
+        for (char c : lungo)
+            lungo16 += c + QByteArray(1, 0);
+        QTest::newRow("an emoji as the 255th letter")
+            << libroXls(formatiXls(), recordXls(0x0204, cellaXls(0, 0, 0) + le16(257) + QByteArray(1, 1) + lungo16 +
+                                                            QByteArray::fromHex("3cd86adf6200")))
+            << QStringLiteral("0:") + QString::fromLatin1(lungo) + QStringLiteral("\U0001F36A");
+    }
+    void celleDelFlusso()
+    {
+        QFETCH(QByteArray, flusso);
+        QFETCH(QString, atteso);
+        QCOMPARE(rigaDelFlusso(flusso), atteso);
     }
 
     // The child's new records as hostile input: a boolean is 0 or 1, a cell without a value ends

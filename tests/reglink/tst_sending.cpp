@@ -110,6 +110,35 @@ private Q_SLOTS:
         QVERIFY(!app().invioInCorso);
     }
 
+    // Descriptions as an import or the editor may store them reach the register whole, one record
+    // each: a line break (Alt+Enter in a spreadsheet) becomes a blank, Greek and Cyrillic letters
+    // and an emoji, which Windows-1252 lacks, "?" each, the letters it has as they are.
+    void descriptionsTheCodePageLacks()
+    {
+        Fixture fx;
+        app().flagPiruNEX = false;
+        articolo(1, "8001", "RIGA UNO\nRIGA DUE");
+        articolo(2, "8002", QString::fromUtf8("ΓΆΛΑ"));
+        articolo(3, "8003", QString::fromUtf8("МОЛОКО"));
+        articolo(4, "8004", QString::fromUtf8("CAFFÈ \U0001F36A 1€"));
+        auto reg = FakeRegister::serial(fx.env, 41);
+        app().impostazioniRegCassa.portaCOM = "41";
+        fx.env.answer({QMessageBox::Yes, QMessageBox::No});
+        inviaAlleCasse(fx.p, fx.mittente);
+
+        QCOMPARE(fx.env.messages().value(1), QStringLiteral("INVIO CASSA 1 TERMINATO"));
+        QCOMPARE(reg->commands(),
+                 QStringList({"P/51/8001/RIGA UNO RIGA DUE/4/0/1.50/150.00/2.000/00010000/",
+                              "P/52/8002/????"
+                              "/4/0/1.50/150.00/2.000/00010000/",
+                              "P/53/8003/??????"
+                              "/4/0/1.50/150.00/2.000/00010000/",
+                              QString::fromUtf8("P/54/8004/CAFFÈ ? 1€/4/0/1.50/150.00/2.000/00010000/")}));
+        QCOMPARE(reg->plu().size(), 4);
+        QVERIFY(!readAll(fx.env.path("FilePLU41.txt")).contains('\x1a'));
+        QCOMPARE(segnati(), 0);
+    }
+
     // Register 1 by network address: only the marked articles, as "A/" records; the marks stay.
     void changedSendOverUdp()
     {

@@ -83,6 +83,15 @@ private Q_SLOTS:
         QTest::newRow("accents commas colons") << QString::fromUtf8("Caffè, tè: é") << 0.0 << QVariant(0)
                                                << QString::fromUtf8("D/3/CAFFÈ, TÈ: É/1/0.00/500.00/1011000/3/0.00/")
                                                << "D/3/CAFFE TE E/1/0.00/500.00/1011000/1/0.00/";
+        // One line in Windows-1252 letters, whatever the description holds.
+        QTest::newRow("line breaks and a tab")
+            << "Frutta\r\nverdura\tbio\n"
+            << 0.0 << QVariant(0) << "D/3/FRUTTA VERDURA BIO /1/0.00/500.00/1011000/3/0.00/"
+            << "D/3/FRUTTA VERDURA BIO/1/0.00/500.00/1011000/1/0.00/";
+        QTest::newRow("letters outside Windows-1252")
+            << QString::fromUtf8("Γάλα Молоко \U0001F36A €") << 0.0 << QVariant(0)
+            << QString::fromUtf8("D/3/???? ?????? ? €/1/0.00/500.00/1011000/3/0.00/")
+            << QString::fromUtf8("D/3/???? ?????? ? €/1/0.00/500.00/1011000/1/0.00/");
         QTest::newRow("cut at 20") << "Detersivi e prodotti per la casa" << 0.0 << QVariant(0)
                                    << "D/3/DETERSIVI E PRODOTTI/1/0.00/500.00/1011000/3/0.00/"
                                    << "D/3/DETERSIVI E PRODOTTI/1/0.00/500.00/1011000/1/0.00/";

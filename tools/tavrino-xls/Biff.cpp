@@ -317,7 +317,7 @@ struct Foglio
 struct Valore
 {
     unsigned colonna = 0;
-    unsigned tipo = 0; // 1 number, 2 text, 3 date, 4 date and time, 6 boolean
+    unsigned tipo = 0; // 1 number, 2 text, 3 date, 4 date and time, 5 time, 6 boolean
     double numero = 0;
     std::string testo;
     const std::string* condiviso = nullptr; // a text of the shared-string table
@@ -476,19 +476,26 @@ void Libro::numero(Valore& v, unsigned xf, double d) const
     v.numero = d;
     if (!data(xf))
         return;
-    const double serial = d + (m_1904 ? 1462 : 0);
-    if (!(serial >= 0 && serial < 2958466))
-        return; // no date a sheet shows: the number itself
-    long giorni = long(std::floor(serial));
-    long secondi = std::lround((serial - double(giorni)) * 86400.0);
+    if (!(d >= 0 && d < 2958466 - (m_1904 ? 1462 : 0)))
+        return; // no date a sheet shows (before 1900 or after 9999): the number itself
+    long giorni = long(std::floor(d));
+    long secondi = std::lround((d - double(giorni)) * 86400.0);
     if (secondi >= 86400) {
         ++giorni;
         secondi = 0;
     }
+    char b[32];
+    // Day 0 of either date system is a time alone.
+    if (giorni == 0) {
+        std::snprintf(b, sizeof b, "%02u:%02u:%02u", unsigned(secondi) / 3600, unsigned(secondi) / 60 % 60,
+                      unsigned(secondi) % 60);
+        v.tipo = 5;
+        v.testo = b;
+        return;
+    }
     int a = 0;
     unsigned m = 0, g = 0;
-    giorno(giorni, a, m, g);
-    char b[32];
+    giorno(giorni + (m_1904 ? 1462 : 0), a, m, g);
     if (secondi == 0) {
         std::snprintf(b, sizeof b, "%04d-%02u-%02u", a, m, g);
         v.tipo = 3;

@@ -61,10 +61,12 @@ private:
 void limita()
 {
     rlimit r{};
+#ifndef TAVRINO_SANITIZZATO // the sanitizer's reserved address space is far above it
     if (getrlimit(RLIMIT_AS, &r) == 0 && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > (rlim_t(1) << 30))) {
         r.rlim_cur = rlim_t(1) << 30;
         setrlimit(RLIMIT_AS, &r);
     }
+#endif
     if (getrlimit(RLIMIT_CPU, &r) == 0 && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > 120)) {
         r.rlim_cur = 120;
         setrlimit(RLIMIT_CPU, &r);
