@@ -67,7 +67,7 @@ double migliore(const std::function<void()>& f, int giri)
 }
 
 // The descriptions a shop's archive holds: the characters the register cannot take, a letter
-// outside Windows-1252, blanks around, more than 20 characters.
+// outside Windows-1252, blanks around, a line break, more than 20 characters.
 QString descrizioneDi(int i)
 {
     switch (i % 6) {
@@ -79,6 +79,8 @@ QString descrizioneDi(int i)
         return QStringLiteral("Uova x6 Győr $%1^2").arg(i);
     case 4:
         return QStringLiteral("   spazi %1   ").arg(i);
+    case 5:
+        return QStringLiteral("Acqua\nfrizzante %1").arg(i);
     default:
         return QStringLiteral("Articolo, n. %1 - 500g 10%").arg(i);
     }
