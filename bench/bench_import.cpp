@@ -92,7 +92,7 @@ std::vector<QByteArray> archivio(const QString& db)
 }
 
 // The workbooks' rows as the program stores them: Des, Qta, BC, Rep, PV, ACQ, IVA, CF, For.
-struct RigaFoglio
+struct RigaCartella
 {
     QByteArray descrizione, barCode, codFornitore;
 };
@@ -488,7 +488,7 @@ int main(int argc, char** argv)
         const int n = 100000;
         const QString path = env.path(QStringLiteral("listino.xlsx"));
         scriviXlsx(path, n);
-        std::vector<RigaFoglio> righe;
+        std::vector<RigaCartella> righe;
         for (int i = 0; i < n; ++i)
             righe.push_back({descrizione(i).toUtf8(), barcode(i).toUtf8(), QByteArray::number(i)});
         std::vector<QByteArray> atteso;
@@ -496,7 +496,7 @@ int main(int argc, char** argv)
             nd.esegui("BEGIN");
             {
                 FusioneNuda f(nd);
-                for (const RigaFoglio& r : righe)
+                for (const RigaCartella& r : righe)
                     f.riga(r.descrizione, 5, r.barCode, 1.5, 0.9, 22, r.codFornitore, "Rossi");
             }
             nd.esegui("COMMIT");

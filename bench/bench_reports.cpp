@@ -143,7 +143,7 @@ std::vector<QStringList> foglio(const QString& path, const QString& nome)
     std::vector<QStringList> righe;
     riuscito(c->leggiFoglio(
                  nome + QLatin1Char('$'),
-                 [&](const RigaCelle& r) {
+                 [&](int, const RigaCelle& r) {
                      QStringList t;
                      for (const Cella& x : r)
                          t << QString::number(int(x.tipo)) + QLatin1Char(':') + x.comeTesto();
@@ -182,7 +182,7 @@ void stesseCelle(const QString& esportato, const QString& nudo, const std::vecto
     QList<double> totali;
     riuscito(c && c->leggiFoglio(
                       QStringLiteral("Foglio2$"),
-                      [&](const RigaCelle& r) {
+                      [&](int, const RigaCelle& r) {
                           for (const Cella& x : r)
                               totali.push_back(x.numero);
                           return false;
