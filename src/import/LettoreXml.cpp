@@ -57,7 +57,7 @@ void* assegna(std::size_t n)
 {
     if (!concedi(n))
         return nullptr;
-    auto* p = static_cast<char*>(std::malloc(n + kTesta));
+    auto* p = static_cast<char*>(std::malloc(n + kTesta)); // NOLINT(cppcoreguidelines-no-malloc): expat's own hooks
     if (!p)
         return nullptr;
     std::memcpy(p, &n, sizeof n);
@@ -75,7 +75,7 @@ void libera(void* q)
     std::memcpy(&n, p, sizeof n);
     if (t_conto)
         t_conto->usata -= qsizetype(n);
-    std::free(p);
+    std::free(p); // NOLINT(cppcoreguidelines-no-malloc): expat's own hooks
 }
 
 void* riassegna(void* q, std::size_t n)
@@ -87,7 +87,7 @@ void* riassegna(void* q, std::size_t n)
     std::memcpy(&prima, p, sizeof prima);
     if (n > prima && !concedi(n - prima))
         return nullptr;
-    auto* r = static_cast<char*>(std::realloc(p, n + kTesta));
+    auto* r = static_cast<char*>(std::realloc(p, n + kTesta)); // NOLINT(cppcoreguidelines-no-malloc)
     if (!r)
         return nullptr;
     std::memcpy(r, &n, sizeof n);

@@ -104,7 +104,7 @@ Esito ExportWorkbook::creaCartellaFogli()
     // The name the system gives the files open in it (/proc/self/fd), which follows no link.
     char* reale = ::realpath(nome.constData(), nullptr);
     m_cartella = reale ? QByteArray(reale) : nome;
-    std::free(reale);
+    std::free(reale); // NOLINT(cppcoreguidelines-no-malloc): realpath's buffer
     return Esito::riuscito();
 }
 
@@ -251,7 +251,8 @@ void ExportWorkbook::numero(int riga, int col, double v, bool denaro)
 {
     if (!m_ws)
         return;
-    contaRiga(worksheet_write_number(m_ws, lxw_row_t(riga), lxw_col_t(col), v, denaro ? m_formatoDenaro : nullptr), riga);
+    contaRiga(worksheet_write_number(m_ws, lxw_row_t(riga), lxw_col_t(col), v, denaro ? m_formatoDenaro : nullptr),
+              riga);
 }
 
 void ExportWorkbook::numero(int riga, int col, const std::optional<double>& v, bool denaro)
