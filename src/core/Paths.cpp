@@ -17,10 +17,22 @@ QString programFolder()
     return QDir::currentPath();
 }
 
-QString inProgramFolder(const QString& name) { return QDir(programFolder()).filePath(name); }
-QString setupPath() { return inProgramFolder(QStringLiteral("Setup.ini")); }
-QString datiFolder() { return inProgramFolder(QStringLiteral("Dati")); }
-QString databasePath() { return QDir(datiFolder()).filePath(QStringLiteral("DbNegozio.db")); }
+QString inProgramFolder(const QString& name)
+{
+    return QDir(programFolder()).filePath(name);
+}
+QString setupPath()
+{
+    return inProgramFolder(QStringLiteral("Setup.ini"));
+}
+QString datiFolder()
+{
+    return inProgramFolder(QStringLiteral("Dati"));
+}
+QString databasePath()
+{
+    return QDir(datiFolder()).filePath(QStringLiteral("DbNegozio.db"));
+}
 
 QString configFolder()
 {
@@ -30,7 +42,10 @@ QString configFolder()
     return QDir::home().filePath(QStringLiteral(".config"));
 }
 
-QString programLocationFile() { return QDir(configFolder()).filePath(QStringLiteral("DovePrg.ini")); }
+QString programLocationFile()
+{
+    return QDir(configFolder()).filePath(QStringLiteral("DovePrg.ini"));
+}
 
 QString serialPortPath(const QString& portNumber)
 {
@@ -50,7 +65,10 @@ static bool isDriveRoot(const QString& p)
     return re.match(p).hasMatch();
 }
 
-QString cutDriveRoot(const QString& path) { return isDriveRoot(path) ? path.left(2) : path; }
+QString cutDriveRoot(const QString& path)
+{
+    return isDriveRoot(path) ? path.left(2) : path;
+}
 
 QString resolveFolder(const QString& stored)
 {

@@ -7,10 +7,10 @@
 namespace Paths {
 
 QString programFolder();
-QString setupPath();        // <program folder>/Setup.ini
-QString datiFolder();       // <program folder>/Dati
-QString databasePath();     // <program folder>/Dati/DbNegozio.db
-QString configFolder();     // $XDG_CONFIG_HOME or ~/.config
+QString setupPath();           // <program folder>/Setup.ini
+QString datiFolder();          // <program folder>/Dati
+QString databasePath();        // <program folder>/Dati/DbNegozio.db
+QString configFolder();        // $XDG_CONFIG_HOME or ~/.config
 QString programLocationFile(); // <config folder>/DovePrg.ini
 QString inProgramFolder(const QString& name);
 

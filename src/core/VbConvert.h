@@ -14,7 +14,10 @@ const QLocale& italian();
 // a ',' in the pattern asks for thousands grouping, the digits after '.' give the decimals.
 // Rounds half away from zero from the 15-significant-digit decimal text (2.675 -> "2,68").
 QString format(double x, const QString& pattern);
-inline QString money(double x) { return format(x, QStringLiteral("##,##0.00")); }
+inline QString money(double x)
+{
+    return format(x, QStringLiteral("##,##0.00"));
+}
 
 // Same rounding, with '.' as the decimal point and no grouping: register command files.
 QString fixedPoint(double x, int decimals);

@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <optional>
 

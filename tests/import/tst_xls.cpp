@@ -88,8 +88,8 @@ struct Righe final : DestinatarioXls
 QString rigaDelFlusso(const QByteArray& flusso)
 {
     Risposta risposta;
-    const bool letto = biff::leggi(reinterpret_cast<const std::uint8_t*>(flusso.constData()),
-                                   std::size_t(flusso.size()), 0, risposta);
+    const bool letto =
+        biff::leggi(reinterpret_cast<const std::uint8_t*>(flusso.constData()), std::size_t(flusso.size()), 0, risposta);
     Righe lette;
     ProtocolloXls p(lette);
     if (!p.aggiungi(risposta.b.constData(), risposta.b.size()) || !p.completo())
@@ -358,8 +358,7 @@ private Q_SLOTS:
             << QStringLiteral("0:Des 1:25/12/2026|13.45.00|25/12/2026 13.45.00|01/01/2027|31/12/1899");
         QTest::newRow("whole RK numbers")
             << libroXls(formatiXls(), des + rkXls(1, 0, quint32(-5 * 4) | 2) + rkXls(1, 1, quint32(-125 * 4) | 3) +
-                                          rkXls(1, 2, quint32(7 * 4) | 2) +
-                                          rkXls(1, 3, quint32(-536870912 * 4) | 2))
+                                          rkXls(1, 2, quint32(7 * 4) | 2) + rkXls(1, 3, quint32(-536870912 * 4) | 2))
             << QStringLiteral("0:Des 1:-5|-1,25|7|-536870912");
         const double infinito = std::numeric_limits<double>::infinity();
         QTest::newRow("infinity") << libroXls(formatiXls(), des + numeroXls(1, 2, 0, infinito))
@@ -369,10 +368,9 @@ private Q_SLOTS:
                                         << QStringLiteral("La cella della riga 5, colonna AB non è leggibile (dato di "
                                                           "un tipo sconosciuto)");
         // BIFF5: "Włoc" in Windows-1250 (ł is 0xB3, which Windows-1252 reads as "³").
-        QTest::newRow("BIFF5 code page")
-            << libroXls(recordXls(0x0042, le16(1250)) + formatiXls(),
-                        recordXls(0x0204, cellaXls(0, 0, 0) + le16(4) + "W\xb3oc"), true)
-            << QStringLiteral("0:W\u0142oc");
+        QTest::newRow("BIFF5 code page") << libroXls(recordXls(0x0042, le16(1250)) + formatiXls(),
+                                                     recordXls(0x0204, cellaXls(0, 0, 0) + le16(4) + "W\xb3oc"), true)
+                                         << QStringLiteral("0:W\u0142oc");
         QTest::newRow("two records for one cell")
             << libroXls(formatiXls(), des + numeroXls(1, 0, 0, 1) + numeroXls(1, 1, 0, 5) + numeroXls(1, 0, 0, 2) +
                                           recordXls(0x0204, cellaXls(1, 1, 0) + le16(1) + QByteArray(1, 0) + "x"))
