@@ -8,7 +8,7 @@
 #include "Misura.h"
 #include "Riuscito.h"
 #include "archive/ArticleSearch.h"
-#include "archive/ui/ArticleList.h"
+#include "archive/ui/ListaReport.h"
 #include "core/Database.h"
 #include "core/Paths.h"
 #include "support/TestEnv.h"

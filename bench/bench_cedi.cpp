@@ -13,10 +13,10 @@
 #include "core/Database.h"
 #include "core/IniFile.h"
 #include "core/Paths.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/TextFile.h"
 #include "import/Cedi.h"
-#include "import/InPoll.h"
+#include "import/PollCartellaIN.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "Riuscito.h"
 #include "core/Database.h"
 #include "core/Paths.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "import/LettoreXls.h"
 #include "import/Listini.h"
 #include "support/ImportProva.h"

@@ -7,7 +7,7 @@
 // A goal missed or a wrong result ends the run with a non-zero exit.
 #include "Misura.h"
 #include "Riuscito.h"
-#include "archive/ui/ArticleList.h"
+#include "archive/ui/ListaReport.h"
 #include "core/Database.h"
 #include "core/ui/Printers.h"
 #include "import/Cartella.h"

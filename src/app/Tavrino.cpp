@@ -3,7 +3,7 @@
 #include "archive/ui/Magazzino.h"
 #include "core/Contesto.h"
 #include "core/Istanza.h"
-#include "import/ExternalDatabase.h"
+#include "import/SorgenteEsterna.h"
 
 #include <QApplication>
 

@@ -5,7 +5,7 @@
 // tests implement what they look at. Every method is required.
 #include "core/Contesto.h"
 #include "core/ErrorLog.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 
 class Programma
 {

@@ -4,7 +4,7 @@
 #include "core/ArticoliLotto.h"
 #include "core/Contesto.h"
 #include "core/Database.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/TextFile.h"
 #include "core/VbConvert.h"
 #include "core/Wait.h"

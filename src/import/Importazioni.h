@@ -3,7 +3,7 @@
 // central-warehouse engines with the rows of the last article file, the IN-folder poll with the
 // files it already applied, and how many imports are running.
 #include "import/Cedi.h"
-#include "import/InPoll.h"
+#include "import/PollCartellaIN.h"
 
 class Importazioni
 {

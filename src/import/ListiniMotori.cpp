@@ -5,7 +5,7 @@
 #include "core/ErrorLog.h"
 #include "core/Interaction.h"
 #include "core/Lookups.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/TextFile.h"
 #include "core/VbConvert.h"
 #include "import/Cartella.h"

@@ -3,7 +3,7 @@
 // through it, so what is previewed is what prints. Geometry in twips from the paper edge; fonts
 // in points, resolved on the paint device; a text's cell top lies at its element's Top.
 #include "core/ErrorLog.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "labels/EasyPrint.h"
 
 #include <QColor>

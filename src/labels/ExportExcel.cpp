@@ -4,7 +4,7 @@
 #include "core/Database.h"
 #include "core/Interaction.h"
 #include "core/Lookups.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/VbConvert.h"
 #include "core/store/Esportazioni.h"
 #include "labels/ExportWorkbook.h"

@@ -1,7 +1,7 @@
 #include "reglink/Collegamento.h"
 
 #include "core/Contesto.h"
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 
 namespace RegLink {
 

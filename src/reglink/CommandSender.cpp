@@ -11,8 +11,8 @@
 #include "core/config/Cartelle.h"
 #include "reglink/ErrorTable.h"
 #include "reglink/Frame.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/ProtocolLog.h"
-#include "reglink/RegisterLine.h"
 #include "reglink/Timings.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 // to the protocol log.
 // checkStatoMisuratore asks the register's status with "?/". A device error of class 9 ends the
 // program through Contesto::programma().terminaPerErroreGrave().
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "reglink/TransferPanel.h"
 
 #include <QString>

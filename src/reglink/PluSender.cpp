@@ -4,7 +4,7 @@
 #include "core/Contesto.h"
 #include "core/Database.h"
 #include "core/ErrorLog.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/Wait.h"
 #include "core/store/Invio.h"
 #include "reglink/Collegamento.h"

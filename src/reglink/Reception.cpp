@@ -10,9 +10,9 @@
 #include "core/config/Cartelle.h"
 #include "core/store/Invio.h"
 #include "reglink/Frame.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/PluStaging.h"
 #include "reglink/ProtocolLog.h"
-#include "reglink/RegisterLine.h"
 #include "reglink/StockBooking.h"
 #include "reglink/Timings.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/ErrorLog.h"
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 
 namespace RegLink {
 

@@ -11,8 +11,8 @@
 #include "core/store/Invio.h"
 #include "reglink/CommandSender.h"
 #include "reglink/Frame.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/ProtocolLog.h"
-#include "reglink/RegisterLine.h"
 
 #include <QFile>
 #include <vector>

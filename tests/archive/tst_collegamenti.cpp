@@ -6,7 +6,7 @@
 #include "core/IniFile.h"
 #include "editing/BarCodeUlteriori.h"
 #include "editing/ui/AggiungiMateriale.h"
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/Timings.h"
 #include "support/FakeRegister.h"
 #include "support/LineaProva.h"

@@ -6,7 +6,7 @@
 #include "core/Database.h"
 #include "core/ErrorLog.h"
 #include "core/Paths.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/TextFile.h"
 #include "core/ui/Startup.h"
 #include "editing/ui/AggiungiMateriale.h"

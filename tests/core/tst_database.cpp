@@ -6,7 +6,7 @@
 #include "core/Lookups.h"
 #include "core/Paths.h"
 #include "core/Schema.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Ui.h"
 #include "support/Riga.h"
 #include "support/TestEnv.h"

@@ -4,7 +4,7 @@
 #include "core/Database.h"
 #include "core/IniFile.h"
 #include "core/VbConvert.h"
-#include "editing/ui/Offerte.h"
+#include "editing/ui/PromozioneFrame.h"
 #include "support/Riga.h"
 #include "support/TestEnv.h"
 

@@ -6,7 +6,7 @@
 #include "core/ArchivioZip.h"
 #include "core/Articoli.h"
 #include "core/ArticoliLotto.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/VbConvert.h"
 #include "import/Cartella.h"
 #include "import/LettoreXls.h"

@@ -11,8 +11,8 @@
 #include "core/config/TabCollegate.h"
 #include "core/ui/Ui.h"
 #include "core/ui/frmSplash.h"
-#include "import/ExternalDatabase.h"
-#include "import/ExternalDatabaseMdb.h"
+#include "import/SorgenteEsterna.h"
+#include "import/SorgenteMdb.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestEnv.h"
 

@@ -12,7 +12,7 @@
 #include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "import/Cedi.h"
-#include "import/InPoll.h"
+#include "import/PollCartellaIN.h"
 #include "import/ReadLease.h"
 #include "import/RigheCentrale.h"
 #include "import/ui/InPollTimer.h"

@@ -6,7 +6,7 @@
 #include "Biff.h"
 #include "Fixtures.h"
 #include "FlussoXls.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "import/Cartella.h"
 #include "import/LettoreXls.h"
 #include "support/ImportProva.h"

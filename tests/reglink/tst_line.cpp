@@ -1,4 +1,4 @@
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 
 #include "core/Paths.h"
 #include "core/Wait.h"

@@ -3,7 +3,7 @@
 #include "core/Database.h"
 #include "core/IniFile.h"
 #include "reglink/CommandSender.h"
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/Timings.h"
 #include "reglink/TrasferimentoReparti.h"
 #include "support/FakeRegister.h"

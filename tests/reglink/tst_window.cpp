@@ -10,7 +10,7 @@
 #include "core/ui/frmPswd.h"
 #include "core/ui/mdiPrincipale.h"
 #include "editing/ui/RepartiWindow.h"
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/Timings.h"
 #include "support/FakeRegister.h"
 #include "support/LineaProva.h"

@@ -8,7 +8,7 @@
 // - Timed notices are recorded in `notices` and, with the boxes, in `shown`.
 // - The input box takes `texts`, the pickers `paths` and `colours`; with none left, they are cancelled.
 #include "core/Interaction.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 
 #include <QList>
 #include <QQueue>

@@ -14,7 +14,7 @@
 #include "core/Settings.h"
 #include "core/VbConvert.h"
 #include "core/Wait.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Ui.h"
 #include "core/ui/frmTastiera.h"
 #include "import/Importazioni.h"

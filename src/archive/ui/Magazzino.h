@@ -2,7 +2,7 @@
 // The article window, the program's hub: the article list with its search, filters and totals,
 // the sold-quantity tab, and the frames and buttons from which the other subsystems' work starts.
 // Buttons whose work belongs to other windows are public members, connected by their owners.
-#include "archive/ui/ArticleList.h"
+#include "archive/ui/ListaReport.h"
 #include "core/ui/FormBase.h"
 #include "editing/ui/ArchivioCallbacks.h"
 #include "reglink/TransferPanel.h"

@@ -4,9 +4,9 @@
 #include "core/Wait.h"
 #include "core/ui/Ui.h"
 #include "reglink/CommandSender.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/PluSender.h"
 #include "reglink/Reception.h"
-#include "reglink/RegisterLine.h"
 #include "reglink/TransferPanel.h"
 
 #include <QApplication>

@@ -2,11 +2,11 @@
 // the promotions and the scanned-barcode box.
 #include "archive/ui/Magazzino.h"
 #include "core/VbConvert.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Ui.h"
 #include "editing/ui/AggiungiMateriale.h"
 #include "editing/ui/ArchivioCallbacks.h"
-#include "editing/ui/Offerte.h"
+#include "editing/ui/PromozioneFrame.h"
 #include "editing/ui/RepartiWindow.h"
 #include "editing/ui/ScannedLookup.h"
 

@@ -1,7 +1,7 @@
 // The article window's links to the data reports and the spreadsheet exports.
 #include "archive/ui/Magazzino.h"
 #include "core/Contesto.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/VbConvert.h"
 #include "core/Wait.h"
 #include "labels/ui/ReportComandi.h"

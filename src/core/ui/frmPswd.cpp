@@ -2,7 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Wait.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Ui.h"
 
 #include <QFrame>

@@ -13,7 +13,7 @@
 #include "core/config/InterfacciaUtente.h"
 #include "core/config/RegCassa.h"
 #include "core/config/STdiSISTEMA.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Printers.h"
 #include "core/ui/Ui.h"
 #include "core/ui/frmChangeST.h"

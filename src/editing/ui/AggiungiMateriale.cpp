@@ -7,7 +7,7 @@
 #include "core/VbConvert.h"
 #include "core/Wait.h"
 #include "core/config/UnitaMisura.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Ui.h"
 #include "core/ui/frmTastiera.h"
 #include "editing/ArticleRules.h"

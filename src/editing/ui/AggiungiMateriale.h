@@ -4,8 +4,8 @@
 // article window, which opens it through Aggiungi_Click, Modifica_Click and IntercettaBarCode.
 #include "core/ErrorLog.h"
 #include "core/ui/FormBase.h"
+#include "editing/BufferScanner.h"
 #include "editing/PriceMath.h"
-#include "editing/ScannerLine.h"
 #include "editing/ui/ArchivioCallbacks.h"
 
 class QComboBox;

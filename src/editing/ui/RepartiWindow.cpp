@@ -5,11 +5,11 @@
 #include "core/Paths.h"
 #include "core/VbConvert.h"
 #include "core/Wait.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Ui.h"
 #include "editing/ArticleRules.h"
 #include "editing/Reparti.h"
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 #include "reglink/TrasferimentoReparti.h"
 
 #include <QApplication>

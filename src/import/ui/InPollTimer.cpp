@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "core/Database.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "import/Cedi.h"
-#include "import/InPoll.h"
+#include "import/PollCartellaIN.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/AppState.h"
 #include "core/Articoli.h"
 #include "core/Interaction.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/VbConvert.h"
 #include "core/Wait.h"
 #include "core/ui/Ui.h"

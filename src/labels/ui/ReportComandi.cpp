@@ -3,7 +3,7 @@
 #include "core/ErrorLog.h"
 #include "core/Interaction.h"
 #include "core/Lookups.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/ui/Printers.h"
 #include "labels/ExportExcel.h"
 #include "labels/Reports.h"

@@ -6,7 +6,7 @@
 #include "core/VbConvert.h"
 #include "core/Wait.h"
 #include "core/config/Etichetta.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Printers.h"
 #include "core/ui/Ui.h"
 #include "labels/DisegnoEtichette.h"

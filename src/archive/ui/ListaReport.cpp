@@ -1,4 +1,4 @@
-#include "archive/ui/ArticleList.h"
+#include "archive/ui/ListaReport.h"
 
 #include <QHeaderView>
 

@@ -1,4 +1,4 @@
-#include "reglink/RegisterLine.h"
+#include "reglink/LineaCassa.h"
 
 #include "core/ErrorLog.h"
 #include "core/Paths.h"

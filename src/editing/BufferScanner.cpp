@@ -1,4 +1,4 @@
-#include "editing/ScannerLine.h"
+#include "editing/BufferScanner.h"
 
 QStringList BufferScanner::aggiungi(const QString& dati, bool* traboccato)
 {

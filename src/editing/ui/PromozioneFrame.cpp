@@ -1,9 +1,9 @@
-#include "editing/ui/Offerte.h"
+#include "editing/ui/PromozioneFrame.h"
 
 #include "core/Articoli.h"
 #include "core/Database.h"
 #include "core/VbConvert.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 #include "core/ui/Ui.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "import/ExternalDatabaseMdb.h"
+#include "import/SorgenteMdb.h"
 
 #include <QDateTime>
 #include <QFileInfo>

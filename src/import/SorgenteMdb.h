@@ -1,7 +1,7 @@
 #pragma once
 // The external database read through mdbtools' libmdb: Access files of Jet 3 and Jet 4. Values
 // come from the library as C-locale text and are read back by the column's type.
-#include "import/ExternalDatabase.h"
+#include "import/SorgenteEsterna.h"
 
 class SorgenteMdb final : public SorgenteEsterna
 {

@@ -1,4 +1,4 @@
-#include "import/InPoll.h"
+#include "import/PollCartellaIN.h"
 
 #include "core/AppState.h"
 #include "core/Database.h"

@@ -1,16 +1,16 @@
-#include "import/ExternalDatabase.h"
+#include "import/SorgenteEsterna.h"
 
 #include "core/AppState.h"
 #include "core/Articoli.h"
 #include "core/ArticoliLotto.h"
 #include "core/Database.h"
-#include "core/Progress.h"
+#include "core/ProgressSink.h"
 #include "core/VbConvert.h"
 #include "core/Wait.h"
 #include "core/config/DatabaseEsterno.h"
 #include "core/config/TabCollegate.h"
 #include "import/Cedi.h"
-#include "import/ExternalDatabaseMdb.h"
+#include "import/SorgenteMdb.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "core/ui/KeyFilter.h"
+#include "core/ui/KeyPressFilter.h"
 
 #include "core/TextFile.h"
 #include "core/VbConvert.h"
