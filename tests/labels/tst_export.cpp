@@ -11,6 +11,7 @@
 #include "labels/ExportWorkbook.h"
 #include "labels/ReportSupport.h"
 #include "support/DiscoPiccolo.h"
+#include "support/InterazioneInoltrata.h"
 #include "support/LimiteFile.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SenzaCapacita.h"
@@ -62,41 +63,17 @@ void archivioDiProva()
 
 // The test's interaction, passed through, that looks at the window when a notice shows: the
 // export's "Operazione Effettuata" comes while the export still runs.
-class Osservata final : public Interaction
+class Osservata final : public InterazioneInoltrata
 {
 public:
-    explicit Osservata(ScriptedInteraction& s) : m_s(s) {}
-    Button ask(const QString& t, Buttons b, Icon i, Button d, const QString& ti) override
-    {
-        return m_s.ask(t, b, i, d, ti);
-    }
-    std::optional<QString> askText(const QString& p, const QString& t, const QString& i) override
-    {
-        return m_s.askText(p, t, i);
-    }
-    QString chooseOpenFile(const QString& t, const QString& d, const QStringList& f) override
-    {
-        return m_s.chooseOpenFile(t, d, f);
-    }
-    QString chooseSaveFile(const QString& t, const QString& d, const QStringList& f) override
-    {
-        return m_s.chooseSaveFile(t, d, f);
-    }
-    QString chooseFolder(const QString& t, const QString& d) override { return m_s.chooseFolder(t, d); }
-    std::optional<QColor> chooseColor(const QColor& c) override { return m_s.chooseColor(c); }
-    bool askTechnician() override { return m_s.askTechnician(); }
+    explicit Osservata(ScriptedInteraction& s) : InterazioneInoltrata(s) {}
     void notice(const QString& t) override
     {
         if (alNotice)
             alNotice();
-        m_s.notice(t);
+        InterazioneInoltrata::notice(t);
     }
-    void noticeWithoutWaiting(const QString& t) override { m_s.noticeWithoutWaiting(t); }
-    void showTextFile(const QString& p) override { m_s.showTextFile(p); }
     std::function<void()> alNotice;
-
-private:
-    ScriptedInteraction& m_s;
 };
 
 // What this process holds open: the file of each descriptor (a removed one ends in " (deleted)").
