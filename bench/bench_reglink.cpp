@@ -211,6 +211,25 @@ QString pulita(const QString& d)
     return o.trimmed().left(20).trimmed();
 }
 
+// Each letter Windows-1252 lacks as one "?" (a pair of surrogates is one letter).
+QString soloCp1252(const QString& s)
+{
+    static const QString kExtra = QStringLiteral(u"€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    QString o;
+    o.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF) || kExtra.contains(c)) {
+            o += c;
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+        o += QLatin1Char('?');
+    }
+    return o;
+}
+
 QByteArray tre(double v)
 {
     QByteArray s = QByteArray::number(v, 'f', 3);
@@ -330,7 +349,7 @@ void stagingNudo(Nudo& nudo, const QString& dest, const QDate& oggi)
     sqlite3_finalize(q);
     // Windows-1252, a letter it has not written "?"; on the disk before it takes its name.
     QStringEncoder cp1252("windows-1252");
-    scriviSulDisco(dest, cp1252.encode(out), "bare file write");
+    scriviSulDisco(dest, cp1252.encode(soloCp1252(out)), "bare file write");
 }
 
 QByteArray contenuto(const QString& path)
