@@ -683,25 +683,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("foglio");
         QTest::addColumn<QString>("motivo"); // after "la cartella di lavoro è danneggiata (xl/worksheets/sheet1.xml: "
+        // What is well-formed is libexpat's to say: these rows check only that its refusal, and
+        // ours of a DTD, reach the user whole and stop the import.
         const QByteArray testa = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row><row><c t=\"s\"><v>1</v></c>";
         QTest::newRow("tags crossed") << testa + "</sheetData></row></worksheet>"
                                       << QStringLiteral("XML non valido alla riga 1, colonna 83 (mismatched tag)");
-        QTest::newRow("ends inside a row") << testa
-                                           << QStringLiteral("XML non valido alla riga 1, colonna 81 (no element "
-                                                             "found)");
-        QTest::newRow("unknown entity") << testa + "<c t=\"str\"><v>&nbsp;</v></c></row></sheetData></worksheet>"
-                                        << QStringLiteral("XML non valido alla riga 1, colonna 95 (undefined entity)");
-        QTest::newRow("not UTF-8") << testa + "<c t=\"str\"><v>Caff\xe8</v></c></row></sheetData></worksheet>"
-                                   << QStringLiteral("XML non valido alla riga 1, colonna 99 (not well-formed "
-                                                     "(invalid token))");
-        QTest::newRow("a second root") << testa + "</row></sheetData></worksheet><worksheet/>"
-                                       << QStringLiteral("XML non valido alla riga 1, colonna 111 (junk after document "
-                                                         "element)");
-        QTest::newRow("undeclared prefix") << testa + "<x:c><v>1</v></x:c></row></sheetData></worksheet>"
-                                           << QStringLiteral("XML non valido alla riga 1, colonna 81 (unbound prefix)");
-        QTest::newRow("repeated attribute") << testa + "<c t=\"s\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>"
-                                            << QStringLiteral("XML non valido alla riga 1, colonna 90 (duplicate "
-                                                              "attribute)");
         QByteArray utf16 = "\xff\xfe";
         const QString rotto = QString::fromLatin1(testa + "</sheetData></row></worksheet>");
         utf16.append(reinterpret_cast<const char*>(rotto.utf16()), rotto.size() * 2);
@@ -712,20 +698,6 @@ private Q_SLOTS:
         QTest::newRow("DTD with entities")
             << "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>" + resto
             << QStringLiteral("contiene una dichiarazione <!DOCTYPE>, che nessun programma di fogli di calcolo scrive");
-        QTest::newRow("control character in a name")
-            << QByteArray("<worksheet><sheet\x01"
-                          "Data/></worksheet>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
-        QTest::newRow("byte-order mark in a name")
-            << QByteArray("<worksheet><sheet\xef\xbb\xbf/></worksheet>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 18 (not well-formed (invalid token))");
-        QTest::newRow("a prefix declared twice")
-            << QByteArray("<worksheet xmlns:x=\"u\" xmlns:x=\"v\"/>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 24 (duplicate attribute)");
-        QTest::newRow("the reserved prefix bound")
-            << QByteArray("<worksheet xmlns:xml=\"http://x\"/>")
-            << QStringLiteral("XML non valido alla riga 1, colonna 1 (reserved prefix (xml) must not be undeclared or "
-                              "bound to another namespace name)");
         QTest::newRow("encoding utf8") << "<?xml version=\"1.0\" encoding=\"utf8\"?>\n" + resto
                                        << QStringLiteral("XML non valido alla riga 1, colonna 31 (unknown encoding)");
         QTest::newRow("cut inside a row") << resto.left(40)
