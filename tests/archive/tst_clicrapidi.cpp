@@ -22,6 +22,7 @@
 #include "support/LineaProva.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
@@ -354,6 +355,35 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(!w);
         QCOMPARE(QDir(in).entryList(QDir::Files), QStringList({QStringLiteral("A1.txt")}));
+    }
+
+    // The article window closed and deleted while one of its operations asks its first question
+    // (the question's wait runs events): the operation ends there and the window opens again.
+    void chiusaDuranteUnaDomanda()
+    {
+        TestEnv env;
+        QVERIFY(Db::exec(QStringLiteral("INSERT INTO Magazzino (CodMateriale, BarCode, Descrizione) "
+                                        "VALUES (1, '8001', 'PASTA')")));
+        for (const char* nome : {"cmdAdeguaCodici", "cmdAggiornaQta", "cmdSalva", "cmdCambiaDb", "cmdStampaMagazzino",
+                                 "cmdStampaVPLU", "cmdStampaElencoOfferte", "Elimina"}) {
+            QPointer<Magazzino> w = &apriMagazzinoAttivato();
+            auto* pulsante = w->findChild<QAbstractButton*>(QString::fromLatin1(nome));
+            QVERIFY2(pulsante, nome);
+            QTRY_VERIFY(w->ListMagazzino->count() > 0);
+            w->ListMagazzino->selezionaRiga(0);
+            env.interazione().reset();
+            env.interazione().onShown = [w](const QString&) {
+                if (w) {
+                    w->close();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+            };
+            pulsante->click();
+            QVERIFY2(!env.interazione().shown.isEmpty(), nome);
+            QVERIFY2(!w, nome);
+            env.interazione().onShown = nullptr;
+        }
+        QVERIFY(Forms::get<Magazzino>().isFormLoaded());
     }
 
     // What each kind of wait lets through: during a held wait no click and no key; during a wait

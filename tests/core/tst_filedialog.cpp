@@ -69,6 +69,38 @@ private Q_SLOTS:
         QVERIFY(entroLoSchermo);
         QCOMPARE(scelto, QFileInfo(f).absoluteFilePath());
     }
+
+    // The window a picker or a question was opened over is closed and deleted during the wait (a
+    // wait runs events): the dialog goes with it, counts as cancelled, and nothing is freed twice.
+    void windowDeletedUnderTheDialog()
+    {
+        TestEnv env(false);
+        WidgetInteraction widget;
+        Interaction& interazione = widget;
+        for (int caso = 0; caso < 4; ++caso) {
+            auto* finestra = new QWidget;
+            finestra->show();
+            finestra->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(finestra));
+            bool aperto = false;
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(QApplication::activeModalWidget());
+                aperto = QApplication::activeModalWidget()->parentWidget() == finestra;
+                delete finestra;
+            });
+            if (caso == 0)
+                QCOMPARE(interazione.chooseOpenFile(QStringLiteral("Listino"), {}, {}), QString());
+            else if (caso == 1)
+                QCOMPARE(interazione.chooseSaveFile(QStringLiteral("Esporta"), {}, {}), QString());
+            else if (caso == 2)
+                QCOMPARE(interazione.chooseFolder(QStringLiteral("Salva Dati"), {}), QString());
+            else
+                QCOMPARE(interazione.ask(QStringLiteral("Eliminare il PLU?"), Interaction::Yes | Interaction::No),
+                         Interaction::NoButton);
+            QVERIFY2(aperto, qPrintable(QString::number(caso)));
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+    }
 };
 
 QTEST_MAIN(TestFileDialog)

@@ -550,29 +550,38 @@ void Magazzino::collega()
     connect(ListMagazzino, &ListaReport::modificaRifiutata, this, &Magazzino::ListMagazzino_BeforeLabelEdit);
 
     // The bulk stock, code and backup operations.
+    // Each asks first: the window may be closed while the question (or a dialog) waits.
     connect(cmdAggiornaQta, &QPushButton::clicked, this, [this] {
-        if (StockOperations::applicaQuantitaPredefinita(this, txtQtaPredef->text()))
-            CaricaMagazzino(ArticleList::Filtro::tutti(), false);
-        focusRicBarCode();
+        const QString quantita = txtQtaPredef->text();
+        QPointer<Magazzino> self(this);
+        const bool fatto = StockOperations::applicaQuantitaPredefinita(this, quantita);
+        if (self)
+            dopoOperazione(fatto);
     });
     connect(cmdAdeguaCodici, &QPushButton::clicked, this, [this] {
-        if (StockOperations::adeguaCodiciConConferma(this))
-            CaricaMagazzino(ArticleList::Filtro::tutti(), false);
-        focusRicBarCode();
+        QPointer<Magazzino> self(this);
+        const bool fatto = StockOperations::adeguaCodiciConConferma(this);
+        if (self)
+            dopoOperazione(fatto);
     });
     connect(Elimina, &QPushButton::clicked, this, [this] {
-        if (StockOperations::eliminaArticoloConConferma(this, ListMagazzino->selectedCode()))
-            CaricaMagazzino(ArticleList::Filtro::tutti(), false);
-        focusRicBarCode();
+        const QString codice = ListMagazzino->selectedCode();
+        QPointer<Magazzino> self(this);
+        const bool fatto = StockOperations::eliminaArticoloConConferma(this, codice);
+        if (self)
+            dopoOperazione(fatto);
     });
     KeyPressFilter::install(
         txtQtaPredef, [this](int key) { return StockOperations::filtraTastoQuantita(key, txtQtaPredef->text()); });
     connect(cmdSalva, &QPushButton::clicked, this, [this] {
+        QPointer<Magazzino> self(this);
         DataBackup::eseguiSalvataggio(this, DataBackup::discoDiSistema());
-        focusRicBarCode();
+        if (self)
+            focusRicBarCode();
     });
     connect(cmdCambiaDb, &QPushButton::clicked, this, [this] {
-        if (DataBackup::scegliECambiaDatabase(this))
+        QPointer<Magazzino> self(this);
+        if (DataBackup::scegliECambiaDatabase(this) && self)
             Form_Activate();
     });
     collegaModifica();
@@ -789,6 +798,13 @@ void Magazzino::focusRicBarCode()
 {
     if (txtRicBarCode->isVisible() && txtRicBarCode->isEnabled())
         txtRicBarCode->setFocus(Qt::OtherFocusReason);
+}
+
+void Magazzino::dopoOperazione(bool cambiati)
+{
+    if (cambiati)
+        CaricaMagazzino(ArticleList::Filtro::tutti(), false);
+    focusRicBarCode();
 }
 
 void Magazzino::ListMagazzino_ItemClick()

@@ -186,6 +186,8 @@ public:
 
     // The focus rule: txtRicBarCode gets the focus only when visible and enabled.
     void focusRicBarCode();
+    // After a bulk stock operation: the list reloaded when it changed articles, then the focus rule.
+    void dopoOperazione(bool cambiati);
     bool perFrontalini() const;
     // lblTab shown with `testo`: the register line's state during a transfer.
     void mostraLblTab(const QString& testo);

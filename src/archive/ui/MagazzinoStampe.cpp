@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,7 +23,8 @@ Interaction& interazione()
 
 // An export's progress under the print buttons: the bar and the count of rows, the window
 // painted now and then (user input waits until the export ends). The IN-folder poll is held
-// while the export reads the archive, so no import changes it half way.
+// while the export reads the archive, so no import changes it half way. The window may be closed
+// during the export's waits: what is gone is left alone.
 class BarraEsportazione final : public ProgressSink
 {
 public:
@@ -33,9 +35,11 @@ public:
     }
     ~BarraEsportazione() override
     {
-        m_barra->hide();
-        m_conteggio->hide();
-        if (m_pollAttivo)
+        if (m_barra)
+            m_barra->hide();
+        if (m_conteggio)
+            m_conteggio->hide();
+        if (m_poll && m_pollAttivo)
             m_poll->start();
     }
     BarraEsportazione(const BarraEsportazione&) = delete;
@@ -43,6 +47,8 @@ public:
 
     void setRange(int minimo, int massimo) override
     {
+        if (!m_barra || !m_conteggio)
+            return;
         m_barra->setRange(minimo, massimo);
         m_barra->show();
         m_conteggio->show();
@@ -50,6 +56,8 @@ public:
     }
     void setValue(int valore) override
     {
+        if (!m_barra || !m_conteggio)
+            return;
         m_barra->setValue(valore);
         const QString fatti = Vb::italian().toString(valore);
         m_conteggio->setText(m_barra->maximum() > m_barra->minimum()
@@ -59,6 +67,8 @@ public:
     }
     void setStatus(const QString& testo) override
     {
+        if (!m_barra || !m_conteggio)
+            return;
         m_barra->setToolTip(testo);
         m_conteggio->setToolTip(testo);
     }
@@ -73,9 +83,9 @@ private:
         LasciaScorrereEventi(InputUtente::Trattenuto);
     }
 
-    QProgressBar* m_barra;
-    QLabel* m_conteggio;
-    QTimer* m_poll;
+    QPointer<QProgressBar> m_barra;
+    QPointer<QLabel> m_conteggio;
+    QPointer<QTimer> m_poll;
     const bool m_pollAttivo;
     QElapsedTimer m_ultima;
 };
@@ -94,7 +104,10 @@ void Magazzino::collegaStampe()
         ReportComandi::cmdStampaVPLU_Click(interazione(), this, dtGiornoRif->date(), dtDataAl->date(), barra);
     });
     connect(cmdStampaElencoOfferte, &QPushButton::clicked, this, [this] {
-        ReportComandi::cmdStampaElencoOfferte_Click(interazione(), this, lstOfferte->offerte());
-        focusRicBarCode();
+        const QList<Articoli::Offerta> offerte = lstOfferte->offerte();
+        QPointer<Magazzino> self(this);
+        ReportComandi::cmdStampaElencoOfferte_Click(interazione(), this, offerte);
+        if (self)
+            focusRicBarCode();
     });
 }

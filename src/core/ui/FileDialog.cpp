@@ -89,35 +89,35 @@ void FileDialog::showEvent(QShowEvent* e)
     h->resizeSection(0, qMax(150, vista->viewport()->width() - altre - 2));
 }
 
-QString FileDialog::scelta()
+QString FileDialog::scelta(Modale<FileDialog>& d)
 {
-    if (exec() != QDialog::Accepted || selectedFiles().isEmpty())
+    if (d.exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
         return QString();
-    return selectedFiles().constFirst();
+    return d->selectedFiles().constFirst();
 }
 
 QString FileDialog::apri(QWidget* parent, const QString& title, const QString& dir, const QString& filters)
 {
-    FileDialog d(parent, title, dir, filters);
-    d.setFileMode(QFileDialog::ExistingFile);
-    d.setAcceptMode(QFileDialog::AcceptOpen);
-    return d.scelta();
+    Modale<FileDialog> d(parent, title, dir, filters);
+    d->setFileMode(QFileDialog::ExistingFile);
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    return scelta(d);
 }
 
 QString FileDialog::salva(QWidget* parent, const QString& title, const QString& dir, const QString& filters)
 {
-    FileDialog d(parent, title, dir, filters);
-    d.setFileMode(QFileDialog::AnyFile);
-    d.setAcceptMode(QFileDialog::AcceptSave);
+    Modale<FileDialog> d(parent, title, dir, filters);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setAcceptMode(QFileDialog::AcceptSave);
     // The overwrite question is the caller's, with the program's own words.
-    d.setOption(QFileDialog::DontConfirmOverwrite);
-    return d.scelta();
+    d->setOption(QFileDialog::DontConfirmOverwrite);
+    return scelta(d);
 }
 
 QString FileDialog::cartella(QWidget* parent, const QString& title, const QString& dir)
 {
-    FileDialog d(parent, title, dir);
-    d.setFileMode(QFileDialog::Directory);
-    d.setOption(QFileDialog::ShowDirsOnly);
-    return d.scelta();
+    Modale<FileDialog> d(parent, title, dir);
+    d->setFileMode(QFileDialog::Directory);
+    d->setOption(QFileDialog::ShowDirsOnly);
+    return scelta(d);
 }

@@ -2,6 +2,8 @@
 // The file and folder pickers: Qt's own dialog with its list in Italian (the type column, the
 // dates as dd/mm/yyyy, sizes with a decimal comma) and every column wide enough for its caption,
 // within a 1024x768 screen.
+#include "core/ui/Modale.h"
+
 #include <QFileDialog>
 #include <QIdentityProxyModel>
 
@@ -30,5 +32,5 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QString scelta();
+    static QString scelta(Modale<FileDialog>& d);
 };

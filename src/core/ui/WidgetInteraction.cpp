@@ -1,6 +1,7 @@
 #include "core/ui/WidgetInteraction.h"
 
 #include "core/ui/FileDialog.h"
+#include "core/ui/Modale.h"
 #include "core/ui/TextViewer.h"
 #include "core/ui/Ui.h"
 #include "core/ui/frmInfo.h"
@@ -42,11 +43,12 @@ Interaction::Button WidgetInteraction::ask(const QString& text, Buttons buttons,
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox mb(toIcon(icon), title.isEmpty() ? app().titoloProgramma : title, t,
-                   QMessageBox::StandardButtons(int(buttons)), parentWindow());
+    Modale<QMessageBox> mb(toIcon(icon), title.isEmpty() ? app().titoloProgramma : title, t,
+                           QMessageBox::StandardButtons(int(buttons)), parentWindow());
     if (def != NoButton)
-        mb.setDefaultButton(QMessageBox::StandardButton(def));
-    return Button(mb.exec());
+        mb->setDefaultButton(QMessageBox::StandardButton(def));
+    // A box gone with its window was answered by nobody: no button, so nothing is confirmed.
+    return Button(mb.exec(QMessageBox::NoButton));
 }
 
 std::optional<QString> WidgetInteraction::askText(const QString& prompt, const QString& title, const QString& initial)

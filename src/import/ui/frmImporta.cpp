@@ -358,10 +358,12 @@ void frmImporta::cmdProcedi_Click()
     Interaction& ui = m_ui; // outlives the window, which may close during the import
     const ImpostazioniImport imp = impostazioni();
     const QString path = ScegliFileImport(QStringLiteral("Apri file con i PLU da caricare"));
+    if (!self)
+        return; // closed while the file was chosen: nothing to import into
     txtPercorso->setText(path);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        ui.ask(QStringLiteral("Operazione annullata dall'Utente"), Interaction::Ok, Interaction::Icon::Information);
         m_inCorso = false;
+        ui.ask(QStringLiteral("Operazione annullata dall'Utente"), Interaction::Ok, Interaction::Icon::Information);
         return;
     }
     AvanzamentoFinestra sink(lblTab, pbAvanzamento, lblConteggio);

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
+#include <QWidget>
 
 namespace ReportComandi {
 
@@ -52,10 +54,14 @@ private:
 
 // A report's data made ready and the report shown: `riempi` refills its working table, `leggi`
 // reads the rows back, `componi` makes the report of them. A failure is told; a failed read is
-// logged under the report's name (the fills log their own).
+// logged under the report's name (the fills log their own). The window the report was asked from
+// may have closed during the questions: then no report shows.
 template <class Riempi, class Leggi, class Componi>
-void mostraReport(Interaction& ia, QWidget* parent, const QString& nome, Riempi riempi, Leggi leggi, Componi componi)
+void mostraReport(Interaction& ia, const QPointer<QWidget>& finestra, const QString& nome, Riempi riempi, Leggi leggi,
+                  Componi componi)
 {
+    if (!finestra)
+        return;
     Clessidra c;
     if (!riempi()) {
         c.fine();
@@ -69,7 +75,8 @@ void mostraReport(Interaction& ia, QWidget* parent, const QString& nome, Riempi 
         ia.error(kPreparazioneFallita);
         return;
     }
-    ReportPreview::mostra(componi(*righe.valore), parent);
+    if (finestra)
+        ReportPreview::mostra(componi(*righe.valore), finestra);
 }
 
 } // namespace
@@ -77,6 +84,7 @@ void mostraReport(Interaction& ia, QWidget* parent, const QString& nome, Riempi 
 void cmdStampaMagazzino_Click(Interaction& ia, QWidget* parent, const QList<Articoli::ArticoloElencato>& articoli,
                               bool soloQtaZero, ProgressSink& progresso)
 {
+    const QPointer<QWidget> finestra(parent);
     if (esportare(ia)) {
         Clessidra c;
         ExportExcel::EsportaMagazzinoExcel(ia, soloQtaZero, progresso);
@@ -85,7 +93,7 @@ void cmdStampaMagazzino_Click(Interaction& ia, QWidget* parent, const QList<Arti
     if (!stampanti(ia))
         return;
     mostraReport(
-        ia, parent, QStringLiteral("ReportMagazzino"),
+        ia, finestra, QStringLiteral("ReportMagazzino"),
         [&] { return ReportTables::ValorizzaTabReportMagazzino(articoli, false); }, &ReportTables::righeMagazzino,
         [&](const QList<ReportTables::RigaReportMagazzino>& righe) {
             return Reports::ReportMagazzino(righe, ReportTables::valoreGiacenze(articoli), QDate::currentDate());
@@ -94,6 +102,7 @@ void cmdStampaMagazzino_Click(Interaction& ia, QWidget* parent, const QList<Arti
 
 void cmdStampaVPLU_Click(Interaction& ia, QWidget* parent, const QDate& dal, const QDate& al, ProgressSink& progresso)
 {
+    const QPointer<QWidget> finestra(parent);
     if (esportare(ia)) {
         Clessidra c;
         ExportExcel::EsportaVendutoExcel(ia, dal, al, progresso);
@@ -103,13 +112,14 @@ void cmdStampaVPLU_Click(Interaction& ia, QWidget* parent, const QDate& dal, con
         return;
     // Read straight from the sales history: no working table.
     mostraReport(
-        ia, parent, QStringLiteral("rptPLU"), [] { return Esito::riuscito(); },
+        ia, finestra, QStringLiteral("rptPLU"), [] { return Esito::riuscito(); },
         [&] { return ReportTables::righeVenduto(dal, al); },
         [&](const ReportTables::Righe& righe) { return Reports::rptPLU(righe, dal, al); });
 }
 
 void cmdStampaElencoOfferte_Click(Interaction& ia, QWidget* parent, const QList<Articoli::Offerta>& offerte)
 {
+    const QPointer<QWidget> finestra(parent);
     if (!stampanti(ia))
         return;
     if (offerte.isEmpty()) {
@@ -117,7 +127,7 @@ void cmdStampaElencoOfferte_Click(Interaction& ia, QWidget* parent, const QList<
         return;
     }
     mostraReport(
-        ia, parent, QStringLiteral("rptOfferte"), [&] { return ReportTables::ValorizzaTabellaDiStampa(offerte); },
+        ia, finestra, QStringLiteral("rptOfferte"), [&] { return ReportTables::ValorizzaTabellaDiStampa(offerte); },
         &ReportTables::righeOfferte,
         [](const QList<ReportTables::RigaReportOfferte>& righe) {
             return Reports::rptOfferte(righe, QDate::currentDate());

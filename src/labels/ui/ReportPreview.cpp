@@ -1,6 +1,7 @@
 #include "labels/ui/ReportPreview.h"
 
 #include "core/Contesto.h"
+#include "core/ui/Modale.h"
 #include "core/ui/Printers.h"
 
 #include <QPainter>
@@ -20,14 +21,15 @@ void mostra(const Report& r, QWidget* parent)
     }
     printer->setPageLayout(ReportRenderer::layout(r));
     printer->setDocName(r.nome);
-    QPrintPreviewDialog dlg(printer.get(), parent);
-    dlg.setObjectName(r.nome);
-    dlg.setWindowTitle(r.nome);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&r](QPrinter* p) {
+    // The printer outlives the dialog, which may go with its window during the wait.
+    Modale<QPrintPreviewDialog> dlg(printer.get(), parent);
+    dlg->setObjectName(r.nome);
+    dlg->setWindowTitle(r.nome);
+    QObject::connect(dlg.get(), &QPrintPreviewDialog::paintRequested, dlg.get(), [&r](QPrinter* p) {
         QPainter painter(p);
         ReportRenderer::disegna(r, painter, *p);
     });
-    dlg.resize(1000, 700);
+    dlg->resize(1000, 700);
     dlg.exec();
 }
 
