@@ -1,6 +1,7 @@
 // The technician's password window: only the exact password opens, every other way out leaves 0.
 #include "core/AppState.h"
 #include "core/ui/frmPswd.h"
+#include "support/ChiusaDurante.h"
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
@@ -75,6 +76,26 @@ private Q_SLOTS:
             QCOMPARE(f->tag(), QString());
         }
         QVERIFY(env.messages().isEmpty());
+    }
+
+    // The window closed and deleted while the wrong password's message waits: by button or by
+    // Enter, the handler stops there and nothing is granted.
+    void closedDuringTheMessage()
+    {
+        TestEnv env(false);
+        for (const bool conInvio : {false, true}) {
+            QPointer<frmPswd> f = apri();
+            QTest::keyClicks(f->TxtCodice, QStringLiteral("BORDAS"));
+            chiudeAlMessaggio(env.interazione(), f);
+            if (conInvio)
+                QTest::keyClick(f->TxtCodice, Qt::Key_Return);
+            else
+                f->cmdOk->click();
+            QVERIFY(!f);
+            QCOMPARE(env.messages().last(), kErrata);
+            QCOMPARE(app().tecnicoAbilitato, 0);
+            env.interazione().onShown = nullptr;
+        }
     }
 
     void cancelAndCloseLeaveZero()

@@ -5,6 +5,7 @@
 #include "core/ui/frmTastiera.h"
 #include "editing/ui/AggiungiMateriale.h"
 #include "editing/ui/ScannedLookup.h"
+#include "support/ChiusaDurante.h"
 #include "support/LimiteFile.h"
 #include "support/Pannelli.h"
 #include "support/Riga.h"
@@ -329,12 +330,96 @@ private Q_SLOTS:
             QCOMPARE(ed.txtIVA->text(), QString());
             ed.txtAcquisto->setFocus();
             QTest::keyClicks(ed.txtAcquisto, "50");
+            QTRY_COMPARE(env.messages().size(), 2); // told once the change is through
             seen = env.messages();
             QTest::mouseClick(ed.cmdAnnulla, Qt::LeftButton);
         });
         Registro reg;
         Aggiungi_Click(reg.cb());
         QCOMPARE(seen, QStringList(2, "IMPOSTARE ALIQUOTA IVA - Verificare"));
+    }
+
+    // The editor closed and deleted while one of its messages waits: what the message interrupted
+    // stops there (the prices, a check, the save), nothing is saved and no one is called back.
+    void closedDuringAMessage_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("missing VAT") << "iva";
+        QTest::newRow("refused value") << "valore";
+        QTest::newRow("supplier code question") << "fornitore";
+    }
+    void closedDuringAMessage()
+    {
+        QFETCH(QString, caso);
+        TestEnv env;
+        QVERIFY(ScriviINI(env.setup(), "Config", "SalvaRepartoComeCODICE", "Vero"));
+        QVERIFY(ScriviINI(env.setup(), "Config", "VerificaCodiceFornitore", "Vero"));
+        articolo5();
+        const QVariantList before = riga5();
+        Registro reg;
+        QPointer<AggiungiMateriale> editor;
+        nelModale([&](AggiungiMateriale& ed) {
+            editor = &ed;
+            env.clearMessages();
+            chiudeAlMessaggio(env.interazione(), &ed);
+            if (caso == "iva") {
+                ed.txtIVA->clear();
+                ed.txtAcquisto->setFocus();
+                QTest::keyClick(ed.txtAcquisto, '7');
+                QTRY_VERIFY(!editor);
+                return;
+            }
+            if (caso == "valore")
+                ed.TxtCosto->setText("-1,50");
+            else
+                ed.txtCodArtFornitore->clear();
+            env.answer({QMessageBox::Yes});
+            ed.CmdConferma->click();
+            QVERIFY(!editor);
+        });
+        env.answer({QMessageBox::No});
+        Modifica_Click("5", reg.cb());
+        QVERIFY(!editor);
+        QCOMPARE(env.messages().size(), 1);
+        QCOMPARE(riga5(), before);
+        QVERIFY(reg.ricariche.isEmpty() && reg.spunte == 0);
+    }
+
+    // The article window closed while the editor asks about the supplier's code, or while the
+    // deletion is confirmed: what the user confirmed is done, and the closed window is not called.
+    void articleWindowClosedDuringAQuestion()
+    {
+        TestEnv env;
+        QVERIFY(ScriviINI(env.setup(), "Config", "SalvaRepartoComeCODICE", "Vero"));
+        QVERIFY(ScriviINI(env.setup(), "Config", "VerificaCodiceFornitore", "Vero"));
+        articolo5();
+        auto* reg = new Registro;
+        const auto chiudiAlla = [&](const QString& domanda) {
+            env.interazione().onShown = [&reg, domanda](const QString& t) {
+                if (t.startsWith(domanda)) {
+                    delete reg;
+                    reg = nullptr;
+                }
+            };
+        };
+        nelModale([&](AggiungiMateriale& ed) {
+            ed.txtCodArtFornitore->clear();
+            chiudiAlla("Codice Articolo del fornitore");
+            env.answer({QMessageBox::Yes});
+            ed.CmdConferma->click();
+        });
+        env.answer({QMessageBox::No});
+        Modifica_Click("5", reg->cb());
+        QVERIFY(!reg);
+        QVERIFY(!Forms::isLoaded<AggiungiMateriale>());
+        QCOMPARE(valoreDb("SELECT CodProdottoFornitore FROM Magazzino WHERE CodMateriale = 5").toString(), QString());
+
+        reg = new Registro;
+        chiudiAlla("Sicuro di procedere");
+        env.answer({QMessageBox::Yes, QMessageBox::Yes});
+        Modifica_Click("5", reg->cb());
+        QVERIFY(!reg);
+        QCOMPARE(valoreDb("SELECT COUNT(*) FROM Magazzino").toInt(), 0);
     }
 
     // The question, when the setting asks for it, and the Yes that saves without the code.

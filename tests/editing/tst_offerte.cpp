@@ -5,6 +5,8 @@
 #include "core/IniFile.h"
 #include "core/VbConvert.h"
 #include "editing/ui/PromozioneFrame.h"
+#include "support/ChiusaDurante.h"
+#include "support/FinestraMagazzino.h"
 #include "support/Riga.h"
 #include "support/TestEnv.h"
 
@@ -284,6 +286,36 @@ private Q_SLOTS:
             QCOMPARE(valoreDb("SELECT ScontoVal FROM Offerte").toDouble(), 2.5);
             QCOMPARE(valoreDb("SELECT Pezzi FROM Offerte").toString(), QString("1"));
         }
+    }
+
+    // The article window closed and deleted while its promotion frame tells something: a date to
+    // correct (the box it would correct is gone) or a promotion that cannot be read.
+    void articleWindowClosedDuringAMessage()
+    {
+        TestEnv env;
+        articolo(1);
+        for (const bool lettura : {false, true}) {
+            QPointer<Magazzino> w = &apriMagazzinoAttivato();
+            QTRY_COMPARE(w->ListMagazzino->count(), 1);
+            w->ListMagazzino->selezionaRiga(0);
+            if (lettura) {
+                QVERIFY(Db::exec("ALTER TABLE Offerte RENAME TO OfferteAltrove"));
+            } else {
+                w->cmdPromozioni->click();
+                w->MaskDal->setText("31/02/2030");
+                w->MaskAl->setText(d(3));
+                w->txtSconto->setText("2,5");
+            }
+            env.clearMessages();
+            chiudeAlMessaggio(env.interazione(), w);
+            (lettura ? w->cmdPromozioni : w->cmdConfermaPromozione)->click();
+            QVERIFY(!w);
+            QCOMPARE(env.messages(),
+                     QStringList{lettura ? "ATTENZIONE! Lettura della promozione non riuscita" : "Data non Valida!"});
+            env.interazione().onShown = nullptr;
+        }
+        QVERIFY(Db::exec("ALTER TABLE OfferteAltrove RENAME TO Offerte"));
+        QCOMPARE(valoreDb("SELECT COUNT(*) FROM Offerte").toInt(), 0);
     }
 
     void saveReplacesSamePeriodOnly()

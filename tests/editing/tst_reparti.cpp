@@ -6,7 +6,9 @@
 #include "core/VbConvert.h"
 #include "editing/Reparti.h"
 #include "editing/ui/RepartiWindow.h"
+#include "support/ChiusaDurante.h"
 #include "support/Pannelli.h"
+#include "support/Riga.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -491,6 +493,60 @@ private Q_SLOTS:
         QFile log(env.path("Dati/ErrorLog.dat"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("*-Reparti-CaricaReparti-]"));
+    }
+
+    // The window closed and deleted while one of its messages waits: what the message interrupted
+    // stops there (the check, the save, the reset, the reload), and the department is unchanged.
+    void closedDuringAMessage_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("messaggio");
+        const Riga<QString, QString> riga;
+        riga("empty name", "nome", "Il 'Nome reparto' non può essere nullo!");
+        riga("VAT question", "iva", "Impostare l'Iva del reparto a 0?");
+        riga("refused value", "valore", "Formato 'Valore Reparto' non valido");
+        riga("reset question", "azzera", "Tutte le personalizzazioni del reparto verranno rimosse!Continuare?");
+        riga("no picture", "icona", "Immagine non valida o file non di immagine!Selezionarne uno nuovo!");
+        riga("failed reload", "lettura", "ATTENZIONE! Lettura dei reparti non riuscita");
+    }
+    void closedDuringAMessage()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, messaggio);
+        ArchivioProva archivio;
+        TestEnv env;
+        writeRaw(env.path("rotta.png"), "not a picture");
+        QVERIFY(Db::exec("UPDATE Reparti SET Iva = 10 WHERE Cod = 5"));
+        QPointer<RepartiWindow> w = &apri(archivio);
+        selezionaCod(*w, 5);
+        if (caso == "azzera") {
+            chiudeAlMessaggio(env.interazione(), w);
+            env.answer({QMessageBox::Yes});
+            w->Command1[1]->click();
+        } else if (caso == "lettura") {
+            QVERIFY(Db::exec("ALTER TABLE Reparti RENAME TO RepartiAltrove"));
+            chiudeAlMessaggio(env.interazione(), w);
+            w->Annulla_Click();
+            QVERIFY(Db::exec("ALTER TABLE RepartiAltrove RENAME TO Reparti"));
+        } else {
+            w->Command1[0]->click();
+            QVERIFY(w->inModifica());
+            w->NomeReparto->setText(caso == "nome" ? QString() : QStringLiteral("NUOVO"));
+            w->Iva->setText(caso == "iva" ? QString() : QStringLiteral("4"));
+            w->txtValoreReparto->setText(caso == "valore" ? QStringLiteral("1e5") : QString());
+            chiudeAlMessaggio(env.interazione(), w);
+            env.answer({QMessageBox::Yes});
+            if (caso == "icona") {
+                w->Dir1->setText(env.home());
+                w->File1_Click(QStringLiteral("rotta.png"));
+            } else {
+                w->Conferma->click();
+            }
+        }
+        QVERIFY(!w);
+        QCOMPARE(env.messages().last(), messaggio);
+        QCOMPARE(col("Descrizione", 5).toString(), QString("Reparto5"));
+        QCOMPARE(col("Iva", 5).toDouble(), 10.0);
     }
 
     void closeSkipsArticleRefresh()

@@ -2,6 +2,7 @@
 // pseudo-terminal standing in for the scanner's serial port.
 #include "editing/BufferScanner.h"
 #include "editing/ui/AggiungiMateriale.h"
+#include "support/ChiusaDurante.h"
 #include "support/Pannelli.h"
 #include "support/TestEnv.h"
 
@@ -149,6 +150,26 @@ private Q_SLOTS:
         QTRY_VERIFY(env.messages().contains(
             "ATTENZIONE!!! Non impostato nello scanner il carattere finale (CR e/o LF) che chiude il codice a barre"));
         QCOMPARE(ed.LbLBarCode->text(), QString());
+    }
+
+    // The editor closed while that notice waits: the notice comes once the port's signal is
+    // through, so the port is not deleted under its own signal.
+    void closedDuringTheNotice()
+    {
+        ArchivioProva archivio;
+        TestEnv env;
+        QVERIFY(apriPty(env));
+        QPointer<AggiungiMateriale> ed = &Forms::get<AggiungiMateriale>(archivio);
+        QVERIFY(ed->MSComm1->isOpen());
+        bool segnaleFinito = false;
+        connect(ed->MSComm1, &QSerialPort::readyRead, this, [&segnaleFinito] { segnaleFinito = true; });
+        env.interazione().onShown = [&segnaleFinito, ed](const QString&) {
+            QVERIFY(segnaleFinito);
+            chiudiEElimina(ed);
+        };
+        scrivi(QByteArray(BufferScanner::kMassimo + 10, '7'));
+        QTRY_VERIFY(!ed);
+        QCOMPARE(env.messages().size(), 1);
     }
 
     void noPortNoScanner()

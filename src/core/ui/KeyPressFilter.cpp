@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -85,7 +86,12 @@ bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     }
+    // A handler may ask something (Enter confirms): the window, and this filter with it, may be
+    // gone when it returns. The key is then taken, so nothing delivers it to a deleted box.
+    QPointer<QObject> vivo(watched);
     const int result = m_handler(code);
+    if (!vivo)
+        return true;
     if (result == code)
         return false;
     if (result <= 0 || result > 255)

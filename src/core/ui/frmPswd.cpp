@@ -78,8 +78,11 @@ void frmPswd::cmdOk_Click()
     }
     // A wrong password, or a window not opened for the technician: never accepted.
     app().tecnicoAbilitato = 0;
+    QPointer<frmPswd> self(this);
     Msg::box(QStringLiteral("PASSWORD ERRATA RIPROVARE"), QMessageBox::Ok, QMessageBox::Warning, QMessageBox::NoButton,
              QStringLiteral("ATTENZIONE"));
+    if (!self)
+        return; // closed while the message waited
     TxtCodice->clear();
     TxtCodice->setFocus();
 }

@@ -27,6 +27,7 @@
 #include <QSerialPort>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,7 +99,7 @@ void selezionaUnita(QComboBox* cb, const QString& unita)
 } // namespace
 
 AggiungiMateriale::AggiungiMateriale(ArchivioCallbacks& archivio, QWidget* parent)
-    : FormBase(parent), m_archivio(archivio)
+    : FormBase(parent), m_archivio(archivio), m_vitaArchivio(archivio.vita())
 {
     setObjectName(QStringLiteral("AggiungiMateriale"));
     setWindowTitle(app().titoloProgramma);
@@ -297,7 +298,9 @@ void AggiungiMateriale::scritto(Campo c, const QString& text)
 
 void AggiungiMateriale::ivaMancante()
 {
-    Msg::info(QStringLiteral("IMPOSTARE ALIQUOTA IVA - Verificare"));
+    // Told once the change is through: the message's wait may see the editor closed, which must
+    // not happen under the price model or the box being typed in.
+    QTimer::singleShot(0, this, [] { Msg::info(QStringLiteral("IMPOSTARE ALIQUOTA IVA - Verificare")); });
 }
 
 void AggiungiMateriale::collegaPrezzi()
@@ -377,7 +380,15 @@ void AggiungiMateriale::formLoad()
 {
     AssegnaImmaginiPulsanti(this);
     RegLink::ApriPortaBarCodeProdotti(*MSComm1);
-    m_elenchiLetti = CaricaGeneri() && CaricaFornitori();
+    // A failed read is told, and the editor may be closed while it is.
+    QPointer<AggiungiMateriale> self(this);
+    const bool generi = CaricaGeneri();
+    if (!self)
+        return;
+    const bool fornitori = generi && CaricaFornitori();
+    if (!self)
+        return;
+    m_elenchiLetti = fornitori;
     CaricaUnitaMisura();
     Attesa(650, InputUtente::Trattenuto);
 }
@@ -529,7 +540,11 @@ QString AggiungiMateriale::ControlloCampi()
     a.barCode = LbLBarCode->text();
     a.codFornitore = txtCodArtFornitore->text();
     const auto v = ArticleRules::verifica(a, isModifica() ? AppCodeModifica->text() : QString());
-    const auto focus = [this](ArticleRules::Campo c) {
+    // The messages below wait: the editor may be closed meanwhile, and then nothing is focused.
+    QPointer<AggiungiMateriale> self(this);
+    const auto focus = [this, &self](ArticleRules::Campo c) {
+        if (!self)
+            return;
         QWidget* w = nullptr;
         switch (c) {
         case ArticleRules::Campo::Desc:
@@ -622,7 +637,10 @@ Esito AggiungiMateriale::SalvaDatiMateriale()
 
 void AggiungiMateriale::CmdConferma_Click()
 {
+    QPointer<AggiungiMateriale> self(this);
     const QString controllo = ControlloCampi();
+    if (!self)
+        return; // closed while a check's message waited: nothing is saved
     if (controllo != QLatin1String("Ok")) {
         if (controllo != kMotivoDetto)
             Msg::info(QStringLiteral("Prego verificare tutti i dati e riprovare"));
@@ -637,8 +655,10 @@ void AggiungiMateriale::CmdConferma_Click()
             salvato, QStringLiteral("ATTENZIONE! Salvataggio del PLU non riuscito - Verificare i dati e riprovare")));
         return;
     }
-    m_archivio.ricaricaTutti(ArchivioCallbacks::Ordine::PerDescrizione);
-    m_archivio.spuntaModificati();
+    if (!m_vitaArchivio.expired()) {
+        m_archivio.ricaricaTutti(ArchivioCallbacks::Ordine::PerDescrizione);
+        m_archivio.spuntaModificati();
+    }
     QApplication::restoreOverrideCursor();
     if (!cmdAggiungi->isEnabled())
         unload();
@@ -761,9 +781,13 @@ void AggiungiMateriale::ricevutiDalloScanner(const QString& dati)
         if (MSComm1->isOpen())
             MSComm1->write("\r\n");
     }
+    // Told from the event loop, not from inside the port's signal: the message's wait may see the
+    // editor, and the port with it, deleted.
     if (traboccato)
-        Msg::info(QStringLiteral("ATTENZIONE!!! Non impostato nello scanner il carattere finale (CR e/o LF) che chiude "
-                                 "il codice a barre"));
+        QTimer::singleShot(0, this, [] {
+            Msg::info(QStringLiteral("ATTENZIONE!!! Non impostato nello scanner il carattere finale (CR e/o LF) che "
+                                     "chiude il codice a barre"));
+        });
 }
 
 // --- the article window's buttons -------------------------------------------------------------
@@ -825,8 +849,9 @@ void Modifica_Click(const QString& codiceSelezionato, ArchivioCallbacks& cb)
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Confirmed: the article goes even if the article window closed during the questions.
     const Esito e = ArticleRules::elimina(codiceSelezionato);
-    if (e)
+    if (e && !archivio.expired())
         cb.ripetiRicerca();
     QApplication::restoreOverrideCursor();
     if (!e)

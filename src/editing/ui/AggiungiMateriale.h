@@ -20,7 +20,8 @@ class AggiungiMateriale : public FormBase, private CalcoloPrezzi::Vista
 {
     Q_OBJECT
 public:
-    // `archivio`: the article window that opens the editor; it outlives it (the editor is modal).
+    // `archivio`: the article window that opens the editor. The editor is modal, yet the article
+    // window may be closed during one of its waits: it is called back only while it lives.
     explicit AggiungiMateriale(ArchivioCallbacks& archivio, QWidget* parent = nullptr);
 
     // What an opening came to: the editor is filled, the article is not (or no longer) there, or
@@ -109,6 +110,7 @@ private:
     void ivaMancante() override;
 
     ArchivioCallbacks& m_archivio;
+    std::weak_ptr<const bool> m_vitaArchivio;
     CalcoloPrezzi m_prezzi{*this};
     BufferScanner m_bufferScanner;
     bool m_scriveModello = false;

@@ -153,8 +153,13 @@ void PromozioneFrame::CaricaOffertaArticolo(const QString& codice)
 {
     mostraMotivo({});
     const auto letta = Offerte::caricaOfferta(codice);
-    if (!letta.ok)
+    if (!letta.ok) {
+        // The frame goes with the article window, which may be closed while this is told.
+        QPointer<PromozioneFrame> self(this);
         Msg::warn(QStringLiteral("ATTENZIONE! Lettura della promozione non riuscita"));
+        if (!self)
+            return;
+    }
     const auto& o = letta.valore;
     if (!o) {
         m_c.txtSconto->clear();
@@ -286,9 +291,9 @@ bool PromozioneFrame::cmdConfermaPromozione_Click()
     const QDate oggi = QDate::currentDate();
     const Offerte::Periodo periodo = Offerte::verificaPeriodo(m_c.MaskDal->text(), m_c.MaskAl->text(), oggi);
     if (periodo.esito != Offerte::Periodo::Ok) {
-        QLineEdit* box = periodo.casella == Offerte::Periodo::Dal  ? m_c.MaskDal
-                         : periodo.casella == Offerte::Periodo::Al ? m_c.MaskAl
-                                                                   : nullptr;
+        QPointer<QLineEdit> box = periodo.casella == Offerte::Periodo::Dal  ? m_c.MaskDal
+                                  : periodo.casella == Offerte::Periodo::Al ? m_c.MaskAl
+                                                                            : nullptr;
         if (periodo.esito == Offerte::Periodo::Passata)
             Msg::box(periodo.messaggio, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::NoButton,
                      QApplication::applicationName());

@@ -234,8 +234,10 @@ void RepartiWindow::formActivate()
     for (QWidget* w : std::initializer_list<QWidget*>{this, Frame1, FrameIcona, Reparti, Fiscale, Check1, Check2,
                                                       Check3, ckPrezzoZero})
         setBackground(w, app().coloreSfondo);
+    QPointer<RepartiWindow> self(this);
     ModoVisualizza();
-    ListReparti_Click();
+    if (self)
+        ListReparti_Click();
 }
 
 bool RepartiWindow::formQueryUnload()
@@ -348,9 +350,13 @@ void RepartiWindow::MostraReparto()
         Check3->setChecked(true);
     } else {
         // A stored icon that is no picture: the row and the icon controls are repaired.
-        if (const Esito e = Reparti::dimenticaIcona(cod); !e)
+        if (const Esito e = Reparti::dimenticaIcona(cod); !e) {
+            QPointer<RepartiWindow> self(this);
             Msg::warn(
                 Db::perUtente(e, QStringLiteral("ATTENZIONE! Aggiornamento dell'icona del reparto non riuscito")));
+            if (!self)
+                return;
+        }
         Dir1->setText(Paths::inProgramFolder(QStringLiteral("Immagini")));
         Image1->clear();
         Check3->setChecked(false);
@@ -394,14 +400,20 @@ void RepartiWindow::PreparaPerModifica()
 
 bool RepartiWindow::ControllaCampi()
 {
+    // The messages wait: the window may be closed meanwhile, and then nothing is saved.
+    QPointer<RepartiWindow> self(this);
     if (NomeReparto->text().isEmpty()) {
         messaggio(QStringLiteral("Il 'Nome reparto' non può essere nullo!"));
-        NomeReparto->setFocus();
+        if (self)
+            NomeReparto->setFocus();
         return false;
     }
     if (Iva->text().isEmpty() || (Iva->text() == QLatin1String("0") && !Fiscale->isChecked())) {
-        if (messaggio(QStringLiteral("Impostare l'Iva del reparto a 0?"), QMessageBox::Yes | QMessageBox::No) !=
-            QMessageBox::Yes) {
+        const auto risposta =
+            messaggio(QStringLiteral("Impostare l'Iva del reparto a 0?"), QMessageBox::Yes | QMessageBox::No);
+        if (!self)
+            return false;
+        if (risposta != QMessageBox::Yes) {
             Iva->setFocus();
             return false;
         }
@@ -431,7 +443,10 @@ bool RepartiWindow::ControllaCampi()
 
 bool RepartiWindow::rifiuta(QLineEdit* casella, const QString& testo)
 {
+    QPointer<RepartiWindow> self(this);
     messaggio(testo);
+    if (!self)
+        return false;
     casella->clear();
     casella->setFocus();
     return false;
@@ -477,9 +492,11 @@ void RepartiWindow::AzzeraReparto()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Esito e = Reparti::azzera(cod);
     QApplication::restoreOverrideCursor();
+    QPointer<RepartiWindow> self(this);
     if (!e)
         Msg::warn(Db::perUtente(e, QStringLiteral("ATTENZIONE! Azzeramento del reparto non riuscito")));
-    ModoVisualizza();
+    if (self)
+        ModoVisualizza();
 }
 
 void RepartiWindow::ModoVisualizza()
@@ -489,9 +506,14 @@ void RepartiWindow::ModoVisualizza()
     for (QPushButton* b : Command1)
         b->setEnabled(true);
     ListReparti->setEnabled(true);
+    // A failed read is told, and the window may be closed while it is.
+    QPointer<RepartiWindow> self(this);
     CaricaReparti();
+    if (!self)
+        return;
     MostraReparto();
-    ListReparti->setFocus();
+    if (self)
+        ListReparti->setFocus();
 }
 
 void RepartiWindow::Command1_Click(int index)
@@ -500,11 +522,14 @@ void RepartiWindow::Command1_Click(int index)
     case 0:
         PreparaPerModifica();
         break;
-    case 1:
+    case 1: {
+        QPointer<RepartiWindow> self(this);
         if (Msg::box(QStringLiteral("Tutte le personalizzazioni del reparto verranno rimosse!Continuare?"),
-                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Information) == QMessageBox::Yes)
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Information) == QMessageBox::Yes &&
+            self)
             AzzeraReparto();
         break;
+    }
     case 2: {
         // The department window's notice frame as the register link sees it.
         class Pannello final : public PannelloReparti
@@ -581,7 +606,10 @@ void RepartiWindow::File1_Click(const QString& file)
 {
     const QString path = QDir(Dir1->text()).filePath(file);
     if (!mostraIcona(path)) {
+        QPointer<RepartiWindow> self(this);
         Msg::info(QStringLiteral("Immagine non valida o file non di immagine!Selezionarne uno nuovo!"));
+        if (!self)
+            return;
         Image1->clear();
         EsistenzaFigura->setText(kFalse);
         return;

@@ -19,7 +19,8 @@ class RepartiWindow : public FormBase
 {
     Q_OBJECT
 public:
-    // `archivio`: the article window that opens it; it outlives it (the window is modal).
+    // `archivio`: the article window that opens it. The window is modal, yet the article window may
+    // be closed during one of its waits: it is called back only while it lives.
     explicit RepartiWindow(ArchivioCallbacks& archivio, QWidget* parent = nullptr);
 
     void CaricaReparti();
