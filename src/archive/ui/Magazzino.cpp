@@ -111,7 +111,7 @@ template <class L> L* riquadro(QGroupBox*& frame, QWidget* parent, const QString
 } // namespace
 
 Magazzino::Magazzino(QWidget* parent)
-    : FormBase(parent), m_font(std::make_unique<DialogoFont>()),
+    : FormBase(parent), m_font(std::make_shared<DialogoFont>()),
       m_elencoImporta(std::make_unique<ElencoDaRicaricare>(*this))
 {
     setObjectName(QStringLiteral("Magazzino"));
@@ -586,7 +586,7 @@ void Magazzino::collega()
     });
     collegaModifica();
     collegaCasse();
-    collegaStampaFrontalino(*this, *m_font);
+    collegaStampaFrontalino(*this, m_font);
     collegaStampe();
 }
 

@@ -233,8 +233,9 @@ private:
     void cmdChiudiElencoOfferte_Click();
     PromozioneFrame* m_promo = nullptr;
     std::unique_ptr<ArchivioCallbacks> m_archivio;
-    // The label designer's font dialog: its last choice stays for the window's life.
-    std::unique_ptr<ScegliFont> m_font;
+    // The label designer's font dialog: its last choice stays for the window's life, and it stays
+    // for the designer's even when this window closes first.
+    std::shared_ptr<ScegliFont> m_font;
     // What the import window reloads when it closes.
     std::unique_ptr<ElencoArticoli> m_elencoImporta;
     void applicaSfondo();
