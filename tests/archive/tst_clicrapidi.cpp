@@ -17,6 +17,7 @@
 #include "import/RigheCentrale.h"
 #include "import/ui/frmImporta.h"
 #include "reglink/Timings.h"
+#include "support/ChiusaDurante.h"
 #include "support/FakeRegister.h"
 #include "support/FinestraMagazzino.h"
 #include "support/LineaProva.h"
@@ -26,11 +27,13 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSpontaneKeyEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -359,31 +362,89 @@ private Q_SLOTS:
 
     // The article window closed and deleted while one of its operations asks its first question
     // (the question's wait runs events): the operation ends there and the window opens again.
+    // "Elimina Offerte" asks only with the promotions listed and one chosen.
     void chiusaDuranteUnaDomanda()
     {
         TestEnv env;
         QVERIFY(Db::exec(QStringLiteral("INSERT INTO Magazzino (CodMateriale, BarCode, Descrizione) "
                                         "VALUES (1, '8001', 'PASTA')")));
-        for (const char* nome : {"cmdAdeguaCodici", "cmdAggiornaQta", "cmdSalva", "cmdCambiaDb", "cmdStampaMagazzino",
-                                 "cmdStampaVPLU", "cmdStampaElencoOfferte", "Elimina"}) {
+        const QString oggi = QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY(Db::exec(QStringLiteral("INSERT INTO Offerte (Articolo, DataDAL, DataAL, PrzScnt) VALUES (1, ?, ?, 1)"),
+                         {oggi, oggi}));
+        for (const char* nome :
+             {"cmdAdeguaCodici", "cmdAggiornaQta", "cmdSalva", "cmdCambiaDb", "cmdStampaMagazzino", "cmdStampaVPLU",
+              "cmdStampaElencoOfferte", "Command7", "cmdEliminaOfferta", "Elimina"}) {
             QPointer<Magazzino> w = &apriMagazzinoAttivato();
             auto* pulsante = w->findChild<QAbstractButton*>(QString::fromLatin1(nome));
             QVERIFY2(pulsante, nome);
             QTRY_VERIFY(w->ListMagazzino->count() > 0);
             w->ListMagazzino->selezionaRiga(0);
+            if (pulsante == w->cmdEliminaOfferta) {
+                w->cmdVediTutteLePromozioni->click();
+                w->lstOfferte->selezionaRiga(0);
+            }
             env.interazione().reset();
-            env.interazione().onShown = [w](const QString&) {
-                if (w) {
-                    w->close();
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                }
-            };
+            env.interazione().onShown = [w](const QString&) { chiudiEElimina(w); };
             pulsante->click();
             QVERIFY2(!env.interazione().shown.isEmpty(), nome);
             QVERIFY2(!w, nome);
             env.interazione().onShown = nullptr;
         }
+
+        // Unticking "Invio PLU Modificati" asks whether to clear every mark. The box's toggle is sent
+        // as the box sends it, not clicked: Qt's own code goes on with a box after its toggle.
+        QPointer<Magazzino> w = &apriMagazzinoAttivato();
+        w->ckModificati->setChecked(true);
+        {
+            const QSignalBlocker muta(w->ckModificati);
+            w->ckModificati->setChecked(false);
+        }
+        env.interazione().reset();
+        env.interazione().onShown = [w](const QString&) { chiudiEElimina(w); };
+        Q_EMIT w->ckModificati->toggled(false);
+        QCOMPARE(env.interazione().shown,
+                 QStringList{QStringLiteral("TOGLIERE IL FLAG DI MODIFICATO A TUTTI I RECORD INTERESSATI?")});
+        QVERIFY(!w);
+        env.interazione().onShown = nullptr;
         QVERIFY(Forms::get<Magazzino>().isFormLoaded());
+    }
+
+    // "Eliminati" with the article window closed and deleted under it: while the list of deleted
+    // articles is up, and while the list's load tells that it could not read them (the list goes
+    // too; made afresh, it fails again and closes). The click ends there each time.
+    void chiusaSottoGliEliminati()
+    {
+        TestEnv env;
+        QVERIFY(Db::exec(QStringLiteral("INSERT INTO Magazzino (CodMateriale, BarCode, Descrizione, Eliminato) "
+                                        "VALUES (1, '8001', 'PASTA', 1)")));
+        QPointer<Magazzino> w = &apriMagazzinoAttivato();
+        bool elencoAperto = false;
+        QTimer::singleShot(0, [w, &elencoAperto] {
+            chiudiEElimina(w);
+            if (frmEliminati* e = Forms::instance<frmEliminati>()) {
+                elencoAperto = e->isVisible() && e->lstEliminati->count() == 1;
+                e->cmdChiudi->click();
+            }
+        });
+        w->Recupera->click();
+        QVERIFY(elencoAperto);
+        QVERIFY(!w);
+
+        w = &apriMagazzinoAttivato();
+        QVERIFY(Db::exec(QStringLiteral("ALTER TABLE Magazzino RENAME TO MagazzinoAltrove")));
+        env.interazione().reset();
+        env.interazione().onShown = [w](const QString&) {
+            if (!w)
+                return;
+            chiudiEElimina(w);
+            chiudiEElimina(Forms::instance<frmEliminati>());
+        };
+        w->Recupera->click();
+        QCOMPARE(env.interazione().shown,
+                 QStringList(2, QStringLiteral("ATTENZIONE! Lettura dei PLU eliminati non riuscita")));
+        QVERIFY(!w);
+        QVERIFY(!Forms::isLoaded<frmEliminati>());
+        env.interazione().onShown = nullptr;
     }
 
     // What each kind of wait lets through: during a held wait no click and no key; during a wait

@@ -8,6 +8,7 @@
 #include "labels/ui/frmConfiguraLabel.h"
 #include "labels/ui/frmPreview.h"
 #include "labels/ui/frmPrint.h"
+#include "support/ChiusaDurante.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestEnv.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -646,6 +648,61 @@ private Q_SLOTS:
                                           QStringLiteral("€ ") + m.ListMagazzino->testo(1, ArticleList::colPrezzoV)}));
         QCOMPARE(didascalie.last(), QStringLiteral("€ 1,02"));
         m.unload();
+    }
+
+    // The article window closed and deleted while its designer is open: the designer still asks
+    // the window's own font dialog (it keeps its last choice); and the designer closed and deleted
+    // while that dialog is up: the dialog goes with it, counted as cancelled, and the click ends.
+    void windowsClosedUnderTheDesigner()
+    {
+        TestEnv env;
+        ReportPrinters st("Etichette;A4 Ufficio");
+        fixture::articoli(2);
+        imposta(QStringLiteral("STdiSISTEMA"), QStringLiteral("xFrontalini"), QStringLiteral("Etichette"));
+        imposta(QStringLiteral("STdiSISTEMA"), QStringLiteral("Predefinita"), QStringLiteral("A4 Ufficio"));
+        QPointer<Magazzino> m = &Forms::get<Magazzino>();
+        m->showModeless();
+        QVERIFY(QTest::qWaitForWindowExposed(m));
+        int dialoghi = 0;
+        QPointer<frmConfiguraLabel> designer;
+        quandoAppare<frmConfiguraLabel>([&](frmConfiguraLabel* w) {
+            designer = w;
+            chiudiEElimina(m);
+            quandoAppare<QFontDialog>([&](QFontDialog* d) {
+                ++dialoghi;
+                d->reject();
+            });
+            QTest::mouseClick(w->lblRigaEti[eliPrezzo], Qt::LeftButton, {}, QPoint(3, 3));
+            quandoAppare<QFontDialog>([&](QFontDialog*) {
+                ++dialoghi;
+                chiudiEElimina(designer);
+            });
+            QTest::mouseClick(w->lblRigaEti[eliDescrizione], Qt::LeftButton, {}, QPoint(3, 3));
+        });
+        m->cmdStampaFrontalino->click();
+        QCOMPARE(dialoghi, 2);
+        QVERIFY(!m);
+        QVERIFY(!designer);
+        QCOMPARE(Printers::systemDefault(), QStringLiteral("A4 Ufficio"));
+    }
+
+    // "Salva Impostazioni" with the designer closed and deleted during its wait: the layout shown
+    // when it was pressed is saved all the same.
+    void saveWithTheDesignerClosed()
+    {
+        TestEnv env;
+        ReportPrinters st("Etichette;A4 Ufficio");
+        FontScelto font;
+        QPointer<frmConfiguraLabel> w = new frmConfiguraLabel(env.interazione(), font, {}, std::nullopt);
+        w->load();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->txtNumCol->setText(QStringLiteral("2"));
+        QTimer::singleShot(0, [w] { chiudiEElimina(w); });
+        w->cmdSalva->click();
+        QVERIFY(!w);
+        QCOMPARE(valoreDb("SELECT NumCol FROM FormatoEtichetta").toInt(), 2);
+        QVERIFY(env.interazione().shown.isEmpty());
     }
 
     // Predefinita cannot be made the default again after "Stampa Front.": the printer the system

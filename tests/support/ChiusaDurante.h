@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-template <class W> void chiudiEElimina(const QPointer<W>& w)
+inline void chiudiEElimina(QWidget* w)
 {
     if (!w)
         return;

@@ -111,7 +111,7 @@ template <class L> L* riquadro(QGroupBox*& frame, QWidget* parent, const QString
 } // namespace
 
 Magazzino::Magazzino(QWidget* parent)
-    : FormBase(parent), m_font(std::make_unique<DialogoFont>()),
+    : FormBase(parent), m_font(std::make_shared<DialogoFont>()),
       m_elencoImporta(std::make_unique<ElencoDaRicaricare>(*this))
 {
     setObjectName(QStringLiteral("Magazzino"));
@@ -543,8 +543,8 @@ void Magazzino::collega()
     connect(ckModificati, &QCheckBox::toggled, this, &Magazzino::modificatiCambiato);
 
     connect(ListMagazzino, &QAbstractItemView::clicked, this, [this] {
-        ListMagazzino_ItemClick();
-        ListMagazzino_Click();
+        if (ListMagazzino_ItemClick())
+            ListMagazzino_Click();
     });
     connect(ListMagazzino, &QAbstractItemView::doubleClicked, this, &Magazzino::ListMagazzino_DblClick);
     connect(ListMagazzino, &ListaReport::modificaRifiutata, this, &Magazzino::ListMagazzino_BeforeLabelEdit);
@@ -586,7 +586,7 @@ void Magazzino::collega()
     });
     collegaModifica();
     collegaCasse();
-    collegaStampaFrontalino(*this, *m_font);
+    collegaStampaFrontalino(*this, m_font);
     collegaStampe();
 }
 
@@ -807,11 +807,18 @@ void Magazzino::dopoOperazione(bool cambiati)
     focusRicBarCode();
 }
 
-void Magazzino::ListMagazzino_ItemClick()
+bool Magazzino::ListMagazzino_ItemClick()
 {
-    if (frPromozione->isVisible())
-        caricaOffertaArticolo(ListMagazzino->selectedCode());
+    if (frPromozione->isVisible()) {
+        // A promotion that cannot be read is told in a message box: the window may close meanwhile.
+        const QString codice = ListMagazzino->selectedCode();
+        QPointer<Magazzino> self(this);
+        caricaOffertaArticolo(codice);
+        if (!self)
+            return false;
+    }
     focusRicBarCode();
+    return true;
 }
 
 void Magazzino::ListMagazzino_Click()
@@ -879,7 +886,11 @@ void Magazzino::Command7_Click()
     Genere->setCurrentIndex(-1);
     Fornitore->setCurrentIndex(-1);
     Descrizione->clear();
-    StockOperations::chiediAzzeramentoFrontalini(perFrontalini());
+    const bool spuntato = perFrontalini();
+    QPointer<Magazzino> self(this);
+    StockOperations::chiediAzzeramentoFrontalini(spuntato);
+    if (!self)
+        return; // closed while the question waited
     ricarica();
     focusRicBarCode();
 }
@@ -897,13 +908,18 @@ void Magazzino::txtQtaPredef_MouseDown()
 
 void Magazzino::Recupera_Click()
 {
+    // The list's load may tell a failed read, and the list is modal: this window may close meanwhile.
+    QPointer<Magazzino> self(this);
     frmEliminati& f = Forms::get<frmEliminati>();
-    if (!f.letti()) {
+    if (!self || !f.letti()) {
         f.unload();
-        focusRicBarCode();
+        if (self)
+            focusRicBarCode();
         return;
     }
     f.showModal();
+    if (!self)
+        return;
     CaricaMagazzino(ArticleList::Filtro::tutti(), false);
     focusRicBarCode();
 }
@@ -941,7 +957,10 @@ void frmEliminati::formLoad()
 {
     setBackground(this, app().coloreSfondo);
     AssegnaImmaginiPulsanti(this);
-    m_letti = carica();
+    QPointer<frmEliminati> self(this);
+    const bool letti = carica();
+    if (self) // a failed read is told in a message box, during which the window may close
+        m_letti = letti;
 }
 
 // The article window reloads its list itself when this closes.

@@ -5,7 +5,6 @@
 #include "archive/ui/ListaReport.h"
 #include "core/ui/FormBase.h"
 #include "editing/ui/ArchivioCallbacks.h"
-#include "reglink/TransferPanel.h"
 
 #include <QVariantList>
 #include <array>
@@ -170,8 +169,9 @@ public:
     // Width in twips of lstPLU's "Descrizione" for a list `larghezza` twips wide.
     static int larghezzaDescrizionePLU(int larghezza);
 
-    // List events.
-    void ListMagazzino_ItemClick();
+    // List events. The item click is false when the window closed during it (a promotion that
+    // could not be read is told in a message box).
+    bool ListMagazzino_ItemClick();
     void ListMagazzino_Click();
     void ListMagazzino_DblClick();
     void ListMagazzino_BeforeLabelEdit();
@@ -192,8 +192,6 @@ public:
     // lblTab shown with `testo`: the register line's state during a transfer.
     void mostraLblTab(const QString& testo);
 
-    // The window's controls as the register link sees them.
-    PannelloTrasferimento& pannelloTrasferimento();
     // What the editing windows call back into (list reload, focus, the changed box).
     ArchivioCallbacks& archivioCallbacks();
 
@@ -234,10 +232,10 @@ private:
     void cmdEliminaOfferta_Click();
     void cmdChiudiElencoOfferte_Click();
     PromozioneFrame* m_promo = nullptr;
-    std::unique_ptr<PannelloTrasferimento> m_pannello;
     std::unique_ptr<ArchivioCallbacks> m_archivio;
-    // The label designer's font dialog: its last choice stays for the window's life.
-    std::unique_ptr<ScegliFont> m_font;
+    // The label designer's font dialog: its last choice stays for the window's life, and it stays
+    // for the designer's even when this window closes first.
+    std::shared_ptr<ScegliFont> m_font;
     // What the import window reloads when it closes.
     std::unique_ptr<ElencoArticoli> m_elencoImporta;
     void applicaSfondo();

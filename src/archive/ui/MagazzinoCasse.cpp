@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,69 +20,107 @@
 
 namespace {
 
-// The article window's controls as the register link sees them.
+// The article window's controls as the register link sees them. Each handler that starts the
+// link's work makes its own, so the panel outlives the window: a question or a wait of that work
+// may see the window closed, and what the work does to the panel afterwards then reaches nothing.
 class PannelloMagazzino final : public PannelloTrasferimento
 {
 public:
-    explicit PannelloMagazzino(Magazzino& w) : m_w(w) {}
+    explicit PannelloMagazzino(Magazzino& w) : m_w(&w) {}
 
     void cursoreAttesa(bool on) override { ::cursoreAttesa(on); }
-    bool soloModificati() override { return m_w.ckModificati->isChecked(); }
-    void setSoloModificati(bool on) override { m_w.ckModificati->setChecked(on); }
+    bool soloModificati() override { return m_w && m_w->ckModificati->isChecked(); }
+    void setSoloModificati(bool on) override
+    {
+        if (m_w)
+            m_w->ckModificati->setChecked(on);
+    }
     void selezionaTrasf(int i) override
     {
-        if (i >= 0 && i < 2)
-            m_w.optTrasf[size_t(i)]->setChecked(true);
+        if (m_w && i >= 0 && i < 2)
+            m_w->optTrasf[size_t(i)]->setChecked(true);
     }
-    QString testoTab() override { return m_w.lblTab->text(); }
-    void setTestoTab(const QString& t) override { m_w.lblTab->setText(t); }
-    void mostraTab(bool on) override { m_w.lblTab->setVisible(on); }
-    void setRecTot(const QString& t) override { m_w.lblRecTot->setText(t); }
-    void setRecAct(const QString& t) override { m_w.lblRecAct->setText(t); }
-    void setProgressRange(int lo, int hi) override { m_w.pB1->setRange(lo, hi); }
-    void setProgressValue(int v) override { m_w.pB1->setValue(v); }
-    int totArticoli() override { return m_w.lblTotArt->text().toInt(); }
-    bool importaAttivo() override { return m_w.tmrImporta->isActive(); }
+    QString testoTab() override { return m_w ? m_w->lblTab->text() : QString(); }
+    void setTestoTab(const QString& t) override
+    {
+        if (m_w)
+            m_w->lblTab->setText(t);
+    }
+    void mostraTab(bool on) override
+    {
+        if (m_w)
+            m_w->lblTab->setVisible(on);
+    }
+    void setRecTot(const QString& t) override
+    {
+        if (m_w)
+            m_w->lblRecTot->setText(t);
+    }
+    void setRecAct(const QString& t) override
+    {
+        if (m_w)
+            m_w->lblRecAct->setText(t);
+    }
+    void setProgressRange(int lo, int hi) override
+    {
+        if (m_w)
+            m_w->pB1->setRange(lo, hi);
+    }
+    void setProgressValue(int v) override
+    {
+        if (m_w)
+            m_w->pB1->setValue(v);
+    }
+    int totArticoli() override { return m_w ? m_w->lblTotArt->text().toInt() : 0; }
+    bool importaAttivo() override { return m_w && m_w->tmrImporta->isActive(); }
     void setImportaAttivo(bool on) override
     {
+        if (!m_w)
+            return;
         if (on)
-            m_w.tmrImporta->start();
+            m_w->tmrImporta->start();
         else
-            m_w.tmrImporta->stop();
+            m_w->tmrImporta->stop();
     }
-    void ripetiRicerca() override { m_w.RipetiRicerca(); }
-    void mostraStato(const QString& t) override { m_w.mostraLblTab(t); }
+    void ripetiRicerca() override
+    {
+        if (m_w)
+            m_w->RipetiRicerca();
+    }
+    void mostraStato(const QString& t) override
+    {
+        if (m_w)
+            m_w->mostraLblTab(t);
+    }
 
 private:
-    Magazzino& m_w;
+    QPointer<Magazzino> m_w;
 };
 
 } // namespace
 
-PannelloTrasferimento& Magazzino::pannelloTrasferimento()
-{
-    if (!m_pannello)
-        m_pannello = std::make_unique<PannelloMagazzino>(*this);
-    return *m_pannello;
-}
-
 void Magazzino::collegaCasse()
 {
     connect(cmdInviaPLU, &QPushButton::clicked, this, [this] {
-        PluSender::MittenteCassa mittente(pannelloTrasferimento());
-        PluSender::inviaAlleCasse(pannelloTrasferimento(), mittente);
+        PannelloMagazzino pannello(*this);
+        PluSender::MittenteCassa mittente(pannello);
+        PluSender::inviaAlleCasse(pannello, mittente);
     });
     // During a reception both buttons stay live: a click on either offers to stop it.
     connect(cmdRiceviPLU, &QPushButton::clicked, this, [this] {
         const ControlliVivi vivi{cmdRiceviPLU, cmdGeneraFile};
-        Reception::leggiDalleCasse(pannelloTrasferimento());
+        PannelloMagazzino pannello(*this);
+        Reception::leggiDalleCasse(pannello);
     });
     connect(cmdGeneraFile, &QPushButton::clicked, this, [this] {
         const ControlliVivi vivi{cmdRiceviPLU, cmdGeneraFile};
-        Reception::generaFileDati(pannelloTrasferimento());
+        PannelloMagazzino pannello(*this);
+        Reception::generaFileDati(pannello);
     });
-    connect(this, &Magazzino::modificatiCambiato, this,
-            [this] { PluSender::cambiaSoloModificati(pannelloTrasferimento()); });
+    connect(this, &Magazzino::modificatiCambiato, this, [this] {
+        PannelloMagazzino pannello(*this);
+        PluSender::cambiaSoloModificati(pannello);
+    });
 }
 
 void Magazzino::mostraLblTab(const QString& testo)

@@ -12,6 +12,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -123,7 +124,10 @@ void Magazzino::cmdEliminaOfferta_Click()
             scelte << *o;
             selezionate << i.row();
         }
-    if (scelte.isEmpty() || !EliminaOfferte(scelte))
+    if (scelte.isEmpty())
+        return;
+    QPointer<Magazzino> self(this);
+    if (!EliminaOfferte(scelte) || !self) // the window may close while the question waits
         return;
     // Only the selected periods went: their rows are dropped, the list is not reloaded.
     QList<RigaLista> resto;

@@ -7,10 +7,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-void collegaStampaFrontalino(Magazzino& w, ScegliFont& font)
+void collegaStampaFrontalino(Magazzino& w, std::shared_ptr<ScegliFont> font)
 {
-    QObject::connect(w.cmdStampaFrontalino, &QPushButton::clicked, &w, [&w, &font] {
-        StampaFrontalino::cmdStampaFrontalino_Click(Contesto::interazione(), font,
+    QObject::connect(w.cmdStampaFrontalino, &QPushButton::clicked, &w, [&w, font = std::move(font)] {
+        const std::shared_ptr<ScegliFont> dialogo = font; // the designer's, whatever happens to the window
+        StampaFrontalino::cmdStampaFrontalino_Click(Contesto::interazione(), *dialogo,
                                                     {w.ckModificati->isChecked(), w.perFrontalini()},
                                                     w.ListMagazzino->articoloSelezionato());
     });

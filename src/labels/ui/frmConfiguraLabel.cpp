@@ -7,6 +7,7 @@
 #include "core/Wait.h"
 #include "core/config/Etichetta.h"
 #include "core/ui/KeyPressFilter.h"
+#include "core/ui/Modale.h"
 #include "core/ui/Printers.h"
 #include "core/ui/Ui.h"
 #include "labels/DisegnoEtichette.h"
@@ -65,10 +66,12 @@ QImage iconaEtichetta()
 
 std::optional<FontEtichetta> DialogoFont::scegli(QWidget* parent, const FontEtichetta& precedente)
 {
-    bool ok = false;
-    const QFont q = QFontDialog::getFont(&ok, fontQt(precedente), parent, QStringLiteral("Carattere"));
-    if (!ok)
+    // What QFontDialog::getFont does, with the dialog watched: the designer may close under it.
+    Modale<QFontDialog> dlg(fontQt(precedente), parent);
+    dlg->setWindowTitle(QStringLiteral("Carattere"));
+    if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont q = dlg->selectedFont();
     FontEtichetta f = precedente;
     f.nome = q.family();
     f.dimensione = q.pointSizeF();
@@ -317,8 +320,11 @@ void frmConfiguraLabel::CaricaDatiEtichetta()
     }
     for (int i = 0; i < kElementiTesto; ++i)
         lblRigaEti[i]->imposta(m_didascalie[i], lblRigaEti[i]->font());
+    // Each set-up may tell a refused grid; the window may close while it is told.
+    QPointer<frmConfiguraLabel> self(this);
     CaricaFormatoEtichetta();
-    ImpostaStampaEtichette();
+    if (self)
+        ImpostaStampaEtichette();
 }
 
 void frmConfiguraLabel::CaricaFormatoEtichetta()
@@ -330,9 +336,10 @@ void frmConfiguraLabel::CaricaFormatoEtichetta()
         return;
     applica(f);
     // Setting the boxes rebuilds the print set-up, as a typed change would.
+    QPointer<frmConfiguraLabel> self(this);
     if (f.numCol >= 0)
         txtNumCol->setText(f.numCol == 0 ? QStringLiteral("3") : QString::number(f.numCol));
-    if (f.numRow >= 0)
+    if (self && f.numRow >= 0)
         txtNumRighe->setText(f.numRow == 0 ? QStringLiteral("8") : QString::number(f.numRow));
 }
 
@@ -364,12 +371,7 @@ void frmConfiguraLabel::ImpostaStampaEtichette()
     const double righe = Vb::val(txtNumRighe->text());
     const int c = col == 0 ? 3 : (col > 0 && col <= 1000 ? int(col) : -1);
     const int r = righe == 0 ? 8 : (righe > 0 && righe <= 1000 ? int(righe) : -1);
-    if (!(c == e.maxCol() && r == e.maxRow()) && !e.impostaGriglia(c, r))
-        m_interazione.warn(QStringLiteral("Righe e colonne non valide: al massimo %1 etichette per pagina, "
-                                          "ciascuna più grande di zero. Resta la griglia di %2 x %3.")
-                               .arg(EasyPrint::kMaxEtichettePerFoglio)
-                               .arg(e.maxCol())
-                               .arg(e.maxRow()));
+    const bool rifiutata = !(c == e.maxCol() && r == e.maxRow()) && !e.impostaGriglia(c, r);
     // The labels: the chosen articles, else one sheet.
     const auto selezione = ArticoliEtichette::seleziona(app().modoEtichette, m_scelta);
     if (!selezione.ok)
@@ -388,6 +390,13 @@ void frmConfiguraLabel::ImpostaStampaEtichette()
     Shape1->resize(int(std::lround(e.larghezzaTwips() * k)), int(std::lround(e.altezzaTwips() * k)));
     Shape1->lower();
     superficie->resize(qMax(Shape1->width() + 20, 980), qMax(Shape1->height() + 20, 400));
+    // Told last: the window may close while the message waits.
+    if (rifiutata)
+        m_interazione.warn(QStringLiteral("Righe e colonne non valide: al massimo %1 etichette per pagina, "
+                                          "ciascuna più grande di zero. Resta la griglia di %2 x %3.")
+                               .arg(EasyPrint::kMaxEtichettePerFoglio)
+                               .arg(e.maxCol())
+                               .arg(e.maxRow()));
 }
 
 void frmConfiguraLabel::aggiornaModello()
@@ -424,13 +433,16 @@ void frmConfiguraLabel::cmdAnteprima_Click()
 
 void frmConfiguraLabel::cmdSalva_Click()
 {
+    // Taken before the waits, which may see the window closed: the layout asked for is saved all the same.
+    const FormatoEtichetta f = formato();
+    Interaction& ia = m_interazione;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Attesa(250, InputUtente::Trattenuto);
-    const Esito e = Formato::salva(formato());
+    const Esito e = Formato::salva(f);
     Attesa(750, InputUtente::Trattenuto);
     QApplication::restoreOverrideCursor();
     if (!e)
-        m_interazione.error(QStringLiteral("Impostazioni dell'etichetta non salvate: ") + e.descrizione);
+        ia.error(QStringLiteral("Impostazioni dell'etichetta non salvate: ") + e.descrizione);
 }
 
 void frmConfiguraLabel::cmdChiudi_Click()
@@ -453,9 +465,12 @@ void frmConfiguraLabel::formUnload()
 void frmConfiguraLabel::lblRigaEti_Click(int i)
 {
     const FontEtichetta attuale = lblRigaEti[i]->font();
-    const auto scelto = m_sceltaFont.scegli(this, m_ultimoFont.value_or(attuale));
-    if (!scelto)
-        return;
+    const FontEtichetta precedente = m_ultimoFont.value_or(attuale);
+    ScegliFont& dialogo = m_sceltaFont;
+    QPointer<frmConfiguraLabel> self(this);
+    const auto scelto = dialogo.scegli(this, precedente);
+    if (!scelto || !self)
+        return; // cancelled, or the window closed while the font was chosen
     m_ultimoFont = *scelto;
     FontEtichetta f = *scelto;
     f.colore = attuale.colore;
@@ -511,8 +526,10 @@ bool frmConfiguraLabel::eventFilter(QObject* watched, QEvent* event)
         }
         if (w != Picture1 && w->rect().contains(me->position().toPoint())) {
             for (int i = 0; i < kElementiTesto; ++i)
-                if (lblRigaEti[i] == w)
-                    lblRigaEti_Click(i);
+                if (lblRigaEti[i] == w) {
+                    lblRigaEti_Click(i); // the font dialog: the window may be gone after it
+                    break;
+                }
             return true;
         }
     }
