@@ -384,7 +384,7 @@ private Q_SLOTS:
                 w->lstOfferte->selezionaRiga(0);
             }
             env.interazione().reset();
-            env.interazione().onShown = [w](const QString&) { chiudiEElimina(w); };
+            chiudeAlMessaggio(env.interazione(), w);
             pulsante->click();
             QVERIFY2(!env.interazione().shown.isEmpty(), nome);
             QVERIFY2(!w, nome);
@@ -400,7 +400,7 @@ private Q_SLOTS:
             w->ckModificati->setChecked(false);
         }
         env.interazione().reset();
-        env.interazione().onShown = [w](const QString&) { chiudiEElimina(w); };
+        chiudeAlMessaggio(env.interazione(), w);
         Q_EMIT w->ckModificati->toggled(false);
         QCOMPARE(env.interazione().shown,
                  QStringList{QStringLiteral("TOGLIERE IL FLAG DI MODIFICATO A TUTTI I RECORD INTERESSATI?")});

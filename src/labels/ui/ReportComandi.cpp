@@ -75,8 +75,7 @@ void mostraReport(Interaction& ia, const QPointer<QWidget>& finestra, const QStr
         ia.error(kPreparazioneFallita);
         return;
     }
-    if (finestra)
-        ReportPreview::mostra(componi(*righe.valore), finestra);
+    ReportPreview::mostra(componi(*righe.valore), finestra);
 }
 
 } // namespace
